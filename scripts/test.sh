@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Korbelt and runs every test: the normal
+# build, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the project-file fuzzer for a minute.
+#
+# GUI and audio tests get a display and a JACK server of their own: Xvfb on a
+# display it picks itself, jackd with its dummy driver under a unique name.
+# Both are stopped by process id when this script ends.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+
+bash scripts/install-deps.sh
+
+work=$(mktemp -d /tmp/korbelt-test.XXXXXX)
+xvfb_pid=""
+jack_pid=""
+cleanup() {
+  [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own: Xvfb writes the number it chose to a file.
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 300); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+display_number=$(head -n1 "$work/display" 2>/dev/null || true)
+[ -n "$display_number" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$display_number"
+
+# A JACK server of our own, with no sound card.
+export JACK_DEFAULT_SERVER="korbelt-test-$$"
+export JACK_NO_START_SERVER=1
+export JACK_NO_AUDIO_RESERVATION=1
+jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 44100 -p 1024 >"$work/jackd.log" 2>&1 &
+jack_pid=$!
+
+# Settings and files the program writes land in a throw-away home.
+export HOME="$work/home"
+mkdir -p "$HOME"
+export LC_ALL=C.UTF-8
+
+run_suite() {  # build-dir, extra cmake options...
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+}
+
+echo "== build and test"
+run_suite "$root/build"
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+# GTK and fontconfig keep caches for the life of the process; those are not our leaks.
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+run_suite "$root/build-asan" -DKORBELT_SANITIZE=ON -DKORBELT_BENCH=OFF
+
+if [ -x scripts/fuzz.sh ]; then
+  echo "== fuzzing"
+  bash scripts/fuzz.sh 60
+fi
