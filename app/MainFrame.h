@@ -1,0 +1,226 @@
+#pragma once
+// The program's one main window (window id 1). It owns the open project and
+// its playback engine, holds the track rows (track window, control panel and
+// two spacers each) in display order, and carries the menus, the time
+// controls under the track area and the row controls at its right edge.
+//
+// The project model reaches it through ProjectHost; the track views call
+// getTool, layoutTracks, setTimeScaleControls and removeTrack on it, finding
+// it with MainFrame::get().
+
+#include "model/ProjectHost.h"
+
+#include <wx/filename.h>
+#include <wx/frame.h>
+
+#include <string>
+#include <vector>
+
+class wxBoxSizer;
+class wxButton;
+class wxMenu;
+class wxMenuBar;
+class wxScrollBar;
+class wxSlider;
+class wxToggleButton;
+class wxToolBar;
+
+class MidiDataTrack;
+class Project;
+class ProjectTrack;
+class Sequencer;
+class Track;
+class TrackLabel;
+class TrackSpacerWindow;
+
+// One row of the track area: the track window, its control panel (not a
+// window: it owns a sizer of controls) and the spacers under both.
+struct TrackRow {
+    Track* track = nullptr;
+    TrackLabel* label = nullptr;
+    TrackSpacerWindow* labelSpacer = nullptr;
+    TrackSpacerWindow* trackSpacer = nullptr;
+};
+
+class MainFrame : public wxFrame, public ProjectHost {
+public:
+    // Command and control ids of the main window.
+    enum {
+        ID_ImportAudio = 1006,
+        ID_ImportMidi = 1007,
+        ID_ExportMidi = 1009,
+        ID_SelectTool = 1010,
+        ID_PenTool = 1011,
+        ID_SegmentTool = 1012,
+        ID_PlayPause = 1014,
+        ID_Pause = 1015,
+        ID_Stop = 1016,
+        ID_RunTranscriber = 1024,
+        ID_AudioPreferences = 1028,
+        ID_MidiPreferences = 1029,
+        ID_About = 1032,
+        ID_NewMenu = 1033,
+        ID_NewProject = 1034,
+        ID_NewMidiTrack = 1036,
+        ID_ToolBar = 1064,
+        ID_TimeScrollBar = 1071,
+        ID_TimeScaleSlider = 1072,
+        ID_SelectToolButton = 1074,
+        ID_PenToolButton = 1075,
+        ID_NewRulerTrack = 1076,
+        ID_SegmentToolButton = 1077,
+        ID_Quit = 1078,
+        ID_BottomButton = 1079,
+        ID_CloseProject = 1080,
+        ID_WriteMeterFile = 1082,
+        ID_SaveProjectAs = 1083,
+        ID_OpenProject = 1084,
+        ID_SaveProject = 1086,
+        ID_PlayTool = 1087,
+        ID_StopTool = 1088,
+        ID_PauseTool = 1089,
+        ID_ImportAnnotations = 1091,
+        ID_ExportAnnotations = 1092,
+        ID_YScrollBar = 1800,
+        ID_YScaleSlider = 1801,
+        ID_RateSlider = 1802,
+    };
+
+    // Edit tools of getTool.
+    enum Tool { SelectTool = 0, PenTool = 1, SegmentTool = 2 };
+
+    MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position, const wxSize& size,
+              long style = wxDEFAULT_FRAME_STYLE & ~wxCLIP_CHILDREN);
+    ~MainFrame() override;
+
+    // The main window, or null before it is made and after it is destroyed.
+    static MainFrame* get();
+
+    // --- rows (called by the project model) -------------------------------
+    ProjectTrack* addAudioTrack(const std::string& name, float pan, float volume) override;
+    ProjectTrack* addMidiTrack(MidiDataTrack* data, const std::string& name) override;
+    ProjectTrack* addRulerTrack() override;
+    void removeTrack(ProjectTrack* track) override;
+    void layoutTracks() override;
+    void addTrackRow(Track* track, TrackLabel* label);
+    const std::vector<TrackRow>& getTrackRows() const { return trackRows; }
+    double getYScale() const { return yScale; }
+
+    // --- time controls ----------------------------------------------------
+    // Brings the time scroll bar and zoom slider in line with the visible
+    // span [start, end] and the project length, all in seconds.
+    void setTimeScaleControls(double start, double end, double length) override;
+    // The same with the open project's length.
+    void setTimeScaleControls(double start, double end);
+
+    // --- edit tool ----------------------------------------------------------
+    int getTool() const { return tool; }
+    void setTool(int newTool);
+
+    // --- project ------------------------------------------------------------
+    Project* getProject() const { return project; }
+    Sequencer* getSequencer() const { return sequencer; }
+    void newProject();
+    void closeProject();
+    // Both report their failures as errors and return false; a failed save
+    // keeps the old file, a failed load keeps the project that was open.
+    bool saveProject(const wxString& file);
+    bool loadProject(const wxString& file);
+    std::string getProjectDir() const override;
+    // Path of the file the project was last saved to or loaded from; empty
+    // for a project never saved.
+    const wxString& getProjectFile() const { return projectFile; }
+
+    // True when the open project holds changes that are not in a file.
+    bool isProjectChanged() const;
+    void setProjectChanged(bool changed = true) { projectChanged = changed; }
+    // Asks whether to save unsaved changes before they are discarded.
+    // False when the user cancels (or a requested save failed).
+    bool confirmDiscard(bool canCancel = true);
+
+    // Imports an audio file, creating a project first when none is open.
+    ProjectTrack* importAudio(const wxString& file);
+    // Adds the MIDI track with its salience view that start-up offers next
+    // to the chosen recording.
+    ProjectTrack* addAnalysisMidiTrack();
+
+    void onMeterReady(bool ready) override;
+    void seekSequencer(double seconds) override;
+    void stopSequencer() override;
+
+private:
+    void createControls();
+    void createMenus();
+    void enableProjectCommands();
+
+    void showTrackRow(const TrackRow& row, int height);
+    void hideTrackRow(const TrackRow& row);
+    void destroyRows();
+
+    // Menu and control handlers.
+    void onAbout(wxCommandEvent& event);
+    void onImportAudio(wxCommandEvent& event);
+    void onImportMidi(wxCommandEvent& event);
+    void onExportMidi(wxCommandEvent& event);
+    void onImportAnnotations(wxCommandEvent& event);
+    void onExportAnnotations(wxCommandEvent& event);
+    void onWriteMeterFile(wxCommandEvent& event);
+    void onNewProject(wxCommandEvent& event);
+    void onNewMidiTrack(wxCommandEvent& event);
+    void onNewRulerTrack(wxCommandEvent& event);
+    void onCloseProject(wxCommandEvent& event);
+    void onSaveProject(wxCommandEvent& event);
+    void onSaveProjectAs(wxCommandEvent& event);
+    void onLoadProject(wxCommandEvent& event);
+    void onQuit(wxCommandEvent& event);
+    void onClose(wxCloseEvent& event);
+    void onPlayPause(wxCommandEvent& event);
+    void onPause(wxCommandEvent& event);
+    void onStop(wxCommandEvent& event);
+    void onSelectTool(wxCommandEvent& event);
+    void onPenTool(wxCommandEvent& event);
+    void onSegmentTool(wxCommandEvent& event);
+    void onToolBar(wxCommandEvent& event);
+    void onAudioPreferences(wxCommandEvent& event);
+    void onMidiPreferences(wxCommandEvent& event);
+    void runAnalysers(wxCommandEvent& event);
+    void onTimeScroll(wxScrollEvent& event);
+    void onTimeScale(wxScrollEvent& event);
+    void onRate(wxScrollEvent& event);
+    void onYScroll(wxScrollEvent& event);
+    void onYScale(wxScrollEvent& event);
+    void onSize(wxSizeEvent& event);
+    void onMenuOpen(wxMenuEvent& event);
+
+    Sequencer* sequencer = nullptr;
+    int tool = SelectTool;
+    wxMenuBar* menuBar = nullptr;
+    wxButton* WxButton1 = nullptr;
+    wxSlider* timeScaleSlider = nullptr;
+    wxScrollBar* timeScrollBar = nullptr;
+    wxBoxSizer* bottomRow = nullptr;
+    wxBoxSizer* columnsSizer = nullptr;
+    wxBoxSizer* mainSizer = nullptr;
+    wxToggleButton* SegmentToolButton = nullptr;
+    wxToggleButton* PenToolButton = nullptr;
+    wxToggleButton* SelectToolButton = nullptr;
+    wxToolBar* toolbar = nullptr;
+    wxBoxSizer* trackColumn = nullptr;
+    wxBoxSizer* labelColumn = nullptr;
+    wxSlider* rateSlider = nullptr;
+    wxSlider* yScaleSlider = nullptr;
+    wxScrollBar* yScrollBar = nullptr;
+    wxBoxSizer* yColumn = nullptr;
+    wxMenu* transportMenu = nullptr;
+    wxMenu* fileMenu = nullptr;
+    wxMenu* transcriptionMenu = nullptr;
+    wxMenu* toolsMenu = nullptr;
+    Project* project = nullptr;
+    wxFileName projectDir;
+    wxString projectFile;
+    bool projectChanged = false;
+    double yScale = 1.0;
+    std::vector<TrackRow> trackRows;
+
+    wxDECLARE_EVENT_TABLE();
+};
