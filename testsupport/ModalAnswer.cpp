@@ -1,0 +1,45 @@
+#include "testsupport/ModalAnswer.h"
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+namespace guitest {
+
+ModalAnswer::ModalAnswer(Handler handler) : handler_(std::move(handler))
+{
+    Register();
+}
+
+ModalAnswer::~ModalAnswer()
+{
+    Unregister();
+}
+
+int ModalAnswer::Enter(wxDialog* dialog)
+{
+    wxString text = dialog->GetTitle();
+    if (auto* box = wxDynamicCast(dialog, wxMessageDialog))
+        text = box->GetMessage();
+    else if (auto* files = wxDynamicCast(dialog, wxFileDialog))
+        text = files->GetMessage();
+    seen_.push_back(std::string(text.utf8_str()));
+    return handler_ ? handler_(dialog) : wxID_CANCEL;
+}
+
+void ModalAnswer::Exit(wxDialog*) {}
+
+void closeByTitleBar(wxDialog* dialog)
+{
+    dialog->CallAfter([dialog] { dialog->Close(); });
+}
+
+int chooseFile(wxDialog* dialog, const wxString& path)
+{
+    if (auto* files = wxDynamicCast(dialog, wxFileDialog)) {
+        files->SetPath(path);
+        return wxID_OK;
+    }
+    return wxID_CANCEL;
+}
+
+} // namespace guitest
