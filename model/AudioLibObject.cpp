@@ -1,0 +1,319 @@
+#include "model/AudioLibObject.h"
+
+#include "model/MixLock.h"
+#include "model/ProjectHost.h"
+#include "model/Serialize.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/string.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <istream>
+#include <limits>
+#include <new>
+#include <ostream>
+#include <set>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr bool hostIsLittleEndian = false;
+#else
+constexpr bool hostIsLittleEndian = true;
+#endif
+
+void swapBytes(std::int16_t* values, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto u = static_cast<std::uint16_t>(values[i]);
+        values[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>((u >> 8) | (u << 8)));
+    }
+}
+
+std::string lastComponent(const std::string& path)
+{
+    // Both separators: a project written on another system may hold either.
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool usableFileName(const std::string& fileName)
+{
+    return !fileName.empty() && fileName != "." && fileName != "..";
+}
+
+std::string lowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string projectDir()
+{
+    ProjectHost* host = ProjectHost::getMain();
+    return host ? host->getProjectDir() : std::string();
+}
+
+std::string joinPath(const std::string& dir, const std::string& fileName)
+{
+    if (dir.empty())
+        return fileName;
+    if (dir.back() == '/')
+        return dir + fileName;
+    return dir + '/' + fileName;
+}
+
+wxString fromUtf8(const std::string& text)
+{
+    wxString converted = wxString::FromUTF8(text.c_str());
+    if (converted.empty() && !text.empty())
+        converted = wxString::From8BitData(text.c_str());
+    return converted;
+}
+
+// Writes n samples as 16-bit little-endian values.
+bool writeSamples(std::FILE* file, const std::int16_t* samples, std::size_t n)
+{
+    if (hostIsLittleEndian)
+        return std::fwrite(samples, sizeof(std::int16_t), n, file) == n;
+    std::vector<std::int16_t> block;
+    const std::size_t blockSize = 65536;
+    for (std::size_t done = 0; done < n; done += blockSize) {
+        const std::size_t count = std::min(blockSize, n - done);
+        block.assign(samples + done, samples + done + count);
+        swapBytes(block.data(), count);
+        if (std::fwrite(block.data(), sizeof(std::int16_t), count, file) != count)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+AudioLibObject::AudioLibObject(bool flag)
+    : flag(flag)
+{
+}
+
+AudioLibObject::~AudioLibObject() = default;
+
+Serializable* AudioLibObject::create(std::istream& in)
+{
+    auto* store = new AudioLibObject(true);
+    int id = -1;
+    in >> id;
+    loadMap[id] = store;
+    Serialize::skipLine(in);
+    return store;
+}
+
+void AudioLibObject::allocate(std::uint32_t n)
+{
+    samples.reset();
+    sampleCount = 0;
+    writePosition = 0;
+    // Zero-filled: a file shorter than its header announces leaves silence,
+    // not whatever the memory held.
+    samples.reset(new std::int16_t[n]());
+    sampleCount = n;
+}
+
+std::uint32_t AudioLibObject::append(const std::int16_t* source, std::uint32_t n)
+{
+    const std::uint32_t room = sampleCount - writePosition;
+    const std::uint32_t count = std::min(n, room);
+    if (count > 0)
+        std::memcpy(samples.get() + writePosition, source, count * sizeof(std::int16_t));
+    writePosition += count;
+    return count;
+}
+
+void AudioLibObject::fill(std::uint32_t start, std::int16_t value, std::uint32_t n)
+{
+    if (start >= sampleCount)
+        return;
+    const std::uint32_t count = std::min(n, sampleCount - start);
+    std::fill(samples.get() + start, samples.get() + start + count, value);
+}
+
+const std::int16_t* AudioLibObject::getSamples(std::uint32_t index, std::uint32_t& count) const
+{
+    if (index >= sampleCount) {
+        count = 0;
+        return samples.get() + sampleCount;
+    }
+    count = std::min(count, sampleCount - index);
+    return samples.get() + index;
+}
+
+void AudioLibObject::normalize()
+{
+    wxLogMessage(_("Normalizing audio"));
+    auto lock = lockCurrentMix();
+    normalizeUnlocked();
+}
+
+void AudioLibObject::normalizeUnlocked()
+{
+    std::uint32_t peak = 0;
+    for (std::uint32_t i = 0; i < sampleCount; ++i)
+        peak = std::max<std::uint32_t>(peak, static_cast<std::uint32_t>(std::abs(int(samples[i]))));
+    // All silent (or empty): nothing to scale, and 32767 / 0 has no meaning.
+    if (peak == 0)
+        return;
+    const long double factor = 32767.0L / peak - 0.001L;
+    for (std::uint32_t i = 0; i < sampleCount; ++i)
+        samples[i] = static_cast<std::int16_t>(std::trunc(samples[i] * factor));
+}
+
+std::string AudioLibObject::sideFileName() const
+{
+    return lastComponent(name);
+}
+
+void AudioLibObject::requireLength(std::uint32_t end)
+{
+    requiredLength = std::max(requiredLength, end);
+    // Normally the side file is read after the segments that use it (the
+    // store's record follows theirs); a file edited by hand may differ.
+    if (loaded && !sideFileMissing && sampleCount < end)
+        reportShortSideFile();
+}
+
+void AudioLibObject::reportShortSideFile() const
+{
+    wxLogError("AudioLibObject::serialize unable to open audio data file. Load failed.");
+    wxLogError("AudioLibObject::serialize the audio data file \"%s\" holds %u samples, its segments use %u; "
+               "the rest stays silent.",
+               fromUtf8(sideFileName()), unsigned(sampleCount), unsigned(requiredLength));
+}
+
+void AudioLibObject::serialize(std::ostream& out) const
+{
+    if (!Serialize::savePhase) {
+        if (Serialize::isRegistered(this))
+            return;
+        // Each store needs a side file of its own: two channels named alike (the
+        // same file imported twice, or names differing only in case on a
+        // case-insensitive disk) would otherwise write one file, and a reload
+        // would give both the same samples.
+        std::set<std::string> taken;
+        for (const auto& entry : oidMap)
+            if (auto* other = dynamic_cast<const AudioLibObject*>(entry.first); other && other != this)
+                taken.insert(lowerAscii(other->sideFileName()));
+        std::string base = usableFileName(sideFileName()) ? name : std::string("audio");
+        std::string unique = base;
+        for (int k = 2; taken.count(lowerAscii(lastComponent(unique))) != 0; ++k)
+            unique = base + "_" + std::to_string(k);
+        if (unique != name) {
+            wxLogMessage("AudioLibObject::serialize channel \"%s\" saved as \"%s\" so its sample file is its own.",
+                         fromUtf8(name), fromUtf8(unique));
+            name = unique;
+        }
+        Serialize::registerObject(this);
+        return;
+    }
+
+    Serialize::writeHeader(this, "AudioLibObject", out);
+    Serialize::writeInt(static_cast<int>(sampleRate), out);
+    Serialize::writeBool(flag, out);
+    Serialize::writeString(name, out);
+    out << '\n';
+
+    const std::string path = joinPath(projectDir(), sideFileName());
+    if (sideFileMissing) {
+        // Writing the empty store would destroy a file the user may still
+        // restore; the segments keep their ranges for that.
+        wxLogMessage("AudioLibObject::serialize kept the audio data file \"%s\", which failed to load.",
+                     fromUtf8(path));
+        return;
+    }
+    // Written to a temporary file first, so a failed write cannot clobber the
+    // samples of the previous save.
+    const std::string temporary = path + ".tmp~";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        wxLogError("AudioLibObject::serialize unable to open audio data file for writing. Save failed.");
+        Serialize::reportSaveFailure("cannot write the audio data file " + path);
+        return;
+    }
+    const bool written = writeSamples(file, samples.get(), sampleCount);
+    const bool closed = std::fclose(file) == 0;
+    std::error_code error;
+    if (written && closed)
+        fs::rename(temporary, path, error);
+    if (!written || !closed || error) {
+        std::remove(temporary.c_str());
+        wxLogError("AudioLibObject::serialize unable to write audio data file \"%s\". Save failed.",
+                   fromUtf8(path));
+        Serialize::reportSaveFailure("cannot write the audio data file " + path);
+    }
+}
+
+void AudioLibObject::serialize(std::istream& in)
+{
+    const int rate = Serialize::readInt(in);
+    flag = Serialize::readBool(in);
+    name = Serialize::readString(in);
+    if (!in || rate < 0) {
+        Serialize::reportDamage("AudioLibObject: bad sample rate or name");
+        return;
+    }
+    sampleRate = static_cast<std::uint32_t>(rate);
+
+    loaded = true;
+    sideFileMissing = !usableFileName(sideFileName()) || !readSideFile(joinPath(projectDir(), sideFileName()));
+    if (sideFileMissing) {
+        wxLogError("AudioLibObject::serialize unable to open audio data file. Load failed.");
+        wxLogError("AudioLibObject::serialize the audio data file \"%s\" is missing or unreadable in \"%s\".",
+                   fromUtf8(sideFileName()), fromUtf8(projectDir()));
+        return;
+    }
+    if (sampleCount < requiredLength)
+        reportShortSideFile();
+}
+
+bool AudioLibObject::readSideFile(const std::string& path)
+{
+    samples.reset();
+    sampleCount = 0;
+    writePosition = 0;
+
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return false;
+    const std::uintmax_t bytes = fs::file_size(path, error);
+    if (error)
+        return false;
+    // A channel holds at most 2^32 - 1 samples; an odd last byte is no sample.
+    const std::uintmax_t count = bytes / 2;
+    if (count > std::numeric_limits<std::uint32_t>::max())
+        return false;
+
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::unique_ptr<std::int16_t[]> data(new (std::nothrow) std::int16_t[count]);
+    const bool read = data && std::fread(data.get(), sizeof(std::int16_t), count, file) == count;
+    std::fclose(file);
+    if (!read)
+        return false;
+    if (!hostIsLittleEndian)
+        swapBytes(data.get(), count);
+    samples = std::move(data);
+    sampleCount = static_cast<std::uint32_t>(count);
+    writePosition = sampleCount;
+    return true;
+}

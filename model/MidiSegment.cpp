@@ -1,0 +1,393 @@
+#include "model/MidiSegment.h"
+
+#include "model/Serialize.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/string.h>
+
+#include <algorithm>
+#include <cmath>
+#include <istream>
+#include <ostream>
+
+namespace {
+
+// Process-wide: the first segment built in a run gets 1.
+int takeSerial()
+{
+    static int nextSerial = 1;
+    return nextSerial++;
+}
+
+std::string numberedName(int serial)
+{
+    return wxString::Format(_("MIDI %d"), serial).utf8_str().data();
+}
+
+bool meetsRange(const Note& note, double t0, double t1)
+{
+    const bool startIn = t0 <= note.start && note.start <= t1;
+    const bool endIn = t0 <= note.end && note.end <= t1;
+    const bool covers = note.start <= t0 && t1 <= note.end;
+    return startIn || endIn || covers;
+}
+
+} // namespace
+
+MidiSegment::MidiSegment(double length)
+    : end(length)
+    , serial(takeSerial())
+{
+    name = numberedName(serial);
+}
+
+MidiSegment::MidiSegment(const MidiSegment& other)
+    : Segment(std::string(_("Copy of ").utf8_str().data()) + other.name)
+    , Serializable()
+    , begin(other.begin)
+    , end(other.end)
+    , serial(takeSerial())
+    , nextNoteId(other.nextNoteId)
+    , notes(other.notes)
+{
+}
+
+MidiSegment::MidiSegment(const std::vector<Note>& source)
+    : serial(takeSerial())
+{
+    name = numberedName(serial);
+    notes.reserve(source.size());
+    for (const Note& note : source) {
+        Note copy = note;
+        copy.selected = false;
+        copy.id = nextNoteId++;
+        notes.push_back(copy);
+        end = std::max(end, note.end);
+    }
+}
+
+MidiSegment::~MidiSegment() = default;
+
+Serializable* MidiSegment::create(std::istream& in)
+{
+    auto* segment = new MidiSegment(0.0);
+    int id = -1;
+    in >> id;
+    loadMap[id] = segment;
+    Serialize::skipLine(in);
+    return segment;
+}
+
+void MidiSegment::serialize(std::ostream& out) const
+{
+    if (!Serialize::savePhase) {
+        if (!Serialize::isRegistered(this))
+            Serialize::registerObject(this);
+        return;
+    }
+    Serialize::writeHeader(this, "MidiSegment", out);
+    Serialize::writeDouble(begin, out);
+    Serialize::writeDouble(end, out);
+    Serialize::writeInt(static_cast<int>(notes.size()), out);
+    for (const Note& note : notes) {
+        Serialize::writeDouble(note.start, out);
+        Serialize::writeDouble(note.end, out);
+        Serialize::writeInt(note.pitch, out);
+        Serialize::writeInt(note.velocity, out);
+        Serialize::writeInt(note.channel, out);
+        Serialize::writeBool(note.selected, out);
+    }
+    out << '\n';
+}
+
+void MidiSegment::serialize(std::istream& in)
+{
+    begin = Serialize::readDouble(in);
+    end = Serialize::readDouble(in);
+    const int count = Serialize::readInt(in);
+    if (!in || !std::isfinite(begin) || !std::isfinite(end) || count < 0) {
+        Serialize::reportDamage("MidiSegment: bad range or note count");
+        return;
+    }
+    // Pitch, velocity and channel go out as MIDI data bytes and index the
+    // scheduler's tables, so values from a damaged file are brought into range.
+    bool clamped = false;
+    auto inRange = [&clamped](int value, int high) {
+        const int kept = std::clamp(value, 0, high);
+        clamped = clamped || kept != value;
+        return static_cast<std::int8_t>(kept);
+    };
+    for (int i = 0; i < count; ++i) {
+        const double start = Serialize::readDouble(in);
+        const double noteEnd = Serialize::readDouble(in);
+        const int pitch = Serialize::readInt(in);
+        const int velocity = Serialize::readInt(in);
+        const int channel = Serialize::readInt(in);
+        const bool selected = Serialize::readBool(in);
+        if (!in || !std::isfinite(start) || !std::isfinite(noteEnd)) {
+            Serialize::reportDamage("MidiSegment: bad note");
+            return;
+        }
+        Note note;
+        note.start = start;
+        note.end = noteEnd;
+        note.pitch = inRange(pitch, 127);
+        note.velocity = inRange(velocity, 127);
+        note.channel = inRange(channel, 15);
+        note.id = nextNoteId++;
+        note.selected = selected;
+        notes.push_back(note);
+    }
+    if (clamped)
+        wxLogError("MidiSegment::serialize note pitch, velocity or channel out of range in %s; "
+                   "brought into range.", wxString::FromUTF8(name));
+}
+
+void MidiSegment::discardAfterFailedLoad()
+{
+    delete this;
+}
+
+void MidiSegment::release()
+{
+    if (--referenceCount == 0)
+        delete this;
+}
+
+Note* MidiSegment::findNote(int id)
+{
+    for (Note& note : notes)
+        if (note.id == id)
+            return &note;
+    return nullptr;
+}
+
+const Note* MidiSegment::findNote(int id) const
+{
+    for (const Note& note : notes)
+        if (note.id == id)
+            return &note;
+    return nullptr;
+}
+
+int MidiSegment::addNote(double start, double length, std::int8_t pitch, std::int8_t velocity,
+                         std::int8_t channel, bool selected)
+{
+    Note note;
+    note.start = start;
+    note.end = start + length;
+    note.pitch = pitch;
+    note.velocity = velocity;
+    note.channel = channel;
+    note.id = nextNoteId++;
+    note.selected = selected;
+    notes.push_back(note);
+    return note.id;
+}
+
+Note MidiSegment::getNote(int id)
+{
+    if (const Note* note = findNote(id))
+        return *note;
+    wxLogError("MidiSegment::getNote was requested an invalid noteId: returning dummy note to maybe prevent crash.");
+    Note fallback;
+    fallback.start = 0.0;
+    fallback.end = 1.0;
+    fallback.pitch = 60;
+    fallback.velocity = 127;
+    fallback.channel = 0;
+    fallback.id = nextNoteId++;
+    fallback.selected = false;
+    return fallback;
+}
+
+int MidiSegment::findNoteAt(double time, int pitch) const
+{
+    for (const Note& note : notes)
+        if (note.pitch == pitch && note.start <= time && time < note.end)
+            return note.id;
+    return -1;
+}
+
+bool MidiSegment::isNoteSelected(int id) const
+{
+    const Note* note = findNote(id);
+    return note && note->selected;
+}
+
+void MidiSegment::setNoteSelected(int id, bool selected)
+{
+    if (Note* note = findNote(id))
+        note->selected = selected;
+}
+
+void MidiSegment::selectNotes(double t0, double t1, int lowPitch, int highPitch)
+{
+    for (Note& note : notes)
+        if (lowPitch <= note.pitch && note.pitch <= highPitch && meetsRange(note, t0, t1))
+            note.selected = true;
+}
+
+void MidiSegment::deselectAllNotes()
+{
+    for (Note& note : notes)
+        note.selected = false;
+}
+
+std::vector<Note> MidiSegment::getSelectedNotes() const
+{
+    std::vector<Note> selected;
+    for (const Note& note : notes)
+        if (note.selected)
+            selected.push_back(note);
+    return selected;
+}
+
+void MidiSegment::eraseSelectedNotes()
+{
+    notes.erase(std::remove_if(notes.begin(), notes.end(), [](const Note& n) { return n.selected; }),
+                notes.end());
+}
+
+void MidiSegment::changeVelocity(std::int8_t delta)
+{
+    // Kept within 0..127: a velocity wrapped to 0 would turn the note on into
+    // a note off.
+    for (Note& note : notes)
+        if (note.selected)
+            note.velocity = static_cast<std::int8_t>(std::clamp(note.velocity + delta, 0, 127));
+}
+
+void MidiSegment::transpose(int semitones)
+{
+    for (const Note& note : notes) {
+        if (!note.selected)
+            continue;
+        const int moved = note.pitch + semitones;
+        if (moved < 0 || moved > 127)
+            return;
+    }
+    for (Note& note : notes)
+        if (note.selected)
+            note.pitch = static_cast<std::int8_t>(note.pitch + semitones);
+}
+
+void MidiSegment::moveSelectedNotes(double dt)
+{
+    for (Note& note : notes)
+        if (note.selected) {
+            note.start += dt;
+            note.end += dt;
+        }
+}
+
+void MidiSegment::resizeSelectedNotes(double dt)
+{
+    for (Note& note : notes)
+        if (note.selected) {
+            note.end += dt;
+            if (note.end - note.start < minimumNoteLength)
+                note.end = note.start + minimumNoteLength;
+        }
+}
+
+void MidiSegment::setNotePitch(int id, std::int8_t pitch)
+{
+    if (Note* note = findNote(id))
+        note->pitch = pitch;
+}
+
+void MidiSegment::setNoteEnd(int id, double endTime)
+{
+    Note* note = findNote(id);
+    if (!note || note->start > endTime)
+        return;
+    note->end = endTime;
+    if (note->end - note->start < minimumNoteLength)
+        note->end = note->start + minimumNoteLength;
+}
+
+void MidiSegment::moveNote(int id, double start)
+{
+    if (Note* note = findNote(id)) {
+        const double length = note->end - note->start;
+        note->start = start;
+        note->end = start + length;
+    }
+}
+
+void MidiSegment::shiftNote(int id, double dt)
+{
+    if (Note* note = findNote(id)) {
+        note->start += dt;
+        note->end += dt;
+    }
+}
+
+int MidiSegment::getHighestPitch() const
+{
+    if (notes.empty())
+        return -1;
+    int highest = 0;
+    for (const Note& note : notes)
+        highest = std::max<int>(highest, note.pitch);
+    return highest;
+}
+
+int MidiSegment::getLowestPitch() const
+{
+    if (notes.empty())
+        return -1;
+    int lowest = 999999;
+    for (const Note& note : notes)
+        lowest = std::min<int>(lowest, note.pitch);
+    return lowest;
+}
+
+std::vector<Note> MidiSegment::getNotesInWindow(double start, double length, bool overlapping) const
+{
+    const double windowEnd = start + length;
+    std::vector<Note> found;
+    for (const Note& note : notes) {
+        const bool inside = overlapping
+            ? note.end >= start && note.start < windowEnd && note.start >= 0.0
+            : start <= note.start && note.start < windowEnd;
+        if (inside)
+            found.push_back(note);
+    }
+    return found;
+}
+
+void MidiSegment::getEvents(double start, double length, std::vector<MidiEvent>& events,
+                            std::uint8_t channel) const
+{
+    const double windowEnd = start + length;
+    for (const Note& note : notes) {
+        MidiEvent event;
+        event.pitch = static_cast<std::uint8_t>(note.pitch);
+        event.velocity = static_cast<std::uint8_t>(note.velocity);
+        event.channel = channel == 255 ? static_cast<std::uint8_t>(note.channel) : channel;
+        if (start <= note.start && note.start < windowEnd) {
+            event.kind = MidiEvent::NoteOn;
+            events.push_back(event);
+        }
+        if (start <= note.end && note.end < windowEnd) {
+            event.kind = MidiEvent::NoteOff;
+            events.push_back(event);
+        }
+    }
+}
+
+void MidiSegment::moveStart(double dt)
+{
+    for (Note& note : notes) {
+        note.start -= dt;
+        note.end -= dt;
+    }
+    end -= dt;
+}
+
+void MidiSegment::moveEnd(double /*dt*/)
+{
+}
