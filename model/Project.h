@@ -1,0 +1,171 @@
+#pragma once
+// The document root: one open project at a time, owned by the main window.
+//
+// The project keeps the list of every track window (in the order the tracks
+// were added) and three lists derived from it, the length, the active track and
+// ruler, the sixteen MIDI channel flags, the solo state, the meter data and the
+// play position. It reaches the windows only through ProjectHost (the main
+// window), ProjectTrack and ProjectRuler, and deletes none of the tracks, data
+// tracks, rulers or audio channels it points to.
+//
+// Threads: everything runs on the GUI thread except mixAudio, which the audio
+// callback calls. What mixAudio reads (the audio track list, the audio solo
+// state and the audio data tracks' placements, samples, volume, pan and mute)
+// is changed on the GUI thread only while holding mixLock; the callback only
+// ever try-locks it.
+
+#include "model/Serializable.h"
+
+#include <array>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class AudioDataTrack;
+class AudioLibObject;
+class MidiDataTrack;
+class ProjectHost;
+class ProjectRuler;
+class ProjectTrack;
+struct MeterResult;
+struct MidiEvent;
+
+class Project : public Serializable {
+public:
+    // 60 s long, no tracks; takes ProjectHost::getMain() as its main window and
+    // becomes the current project.
+    Project();
+    // Frees only the project's own lists, maps and meter data; clears the
+    // current-project pointer when it points to this project.
+    ~Project() override;
+
+    Project(const Project&) = delete;
+    Project& operator=(const Project&) = delete;
+
+    // The project constructed last, or null after it was destroyed.
+    static Project* getCurrent();
+    // A number unique to this project within the run (never reused), so that a
+    // result computed for a closed project can be recognised and dropped.
+    unsigned long getSerial() const { return serial; }
+
+    // Length and view; the view operations act on the active track's ruler.
+    double getLength() const { return length; }
+    void updateLength();
+    void setActiveTrack(ProjectTrack* track);
+    ProjectTrack* getActiveTrack() const { return activeTrack; }
+    void setViewStart(double start);
+    void setViewLength(double seconds);
+    ProjectRuler* getActiveRuler() const { return activeRuler; }
+    void setActiveRuler(ProjectRuler* ruler) { activeRuler = ruler; }
+    void setRulerSpans(double start, double seconds);
+
+    // Track lists and lookup. Index operations throw std::out_of_range for an
+    // index at or past the end.
+    ProjectTrack* findTrack(const std::string& name) const;
+    std::vector<std::string> getMidiTrackNames() const;
+    std::vector<std::string> getAudioTrackNames() const;
+    std::vector<std::string> getTrackNames() const;
+    ProjectTrack* getAudioTrack(unsigned i) const;
+    ProjectTrack* getMidiTrack(unsigned i) const;
+    MidiDataTrack* getMidiDataTrack(unsigned i) const;
+    ProjectTrack* getRulerTrack(unsigned i) const;
+    std::vector<ProjectTrack*> getTracks() const { return tracks; }
+    std::vector<ProjectTrack*> getRulerTracks() const { return rulerTracks; }
+    void rebuildTrackLists();
+    // The audio channels made by audio import since the project was created
+    // (empty after a load).
+    std::vector<AudioLibObject*> getAudioChannels() const { return audioChannels; }
+
+    // Track creation and removal.
+    void addRulerTrack();
+    // data null: the track makes its own data track. Does not lay the rows out.
+    ProjectTrack* addMidiTrack(MidiDataTrack* data, const std::string& name);
+    void removeTrack(ProjectTrack* track);
+    void afterLoad();
+    ProjectTrack* createAudioTrack();
+    // notes: (pitch, start, end) triples.
+    ProjectTrack* addTranscribedTrack(const std::string& name, const std::vector<float>& notes);
+    // Preferred row height in pixels for a MIDI track showing data.
+    int midiTrackHeight(MidiDataTrack* data) const;
+    void normalizeTrack(AudioDataTrack* data);
+
+    void updateSyncChoices();
+
+    // The lowest free channel 0..15 other than 9, marked used; -1 when none.
+    int allocateMidiChannel();
+    // Throws std::out_of_range for a channel outside 0..15.
+    void releaseMidiChannel(int channel);
+
+    // Playback services (ProjectPlayback.cpp).
+    void setPlayPosition(double seconds, double pitch);
+    double getPlayPosition() const;
+    bool isBarPassed() const;
+    void setSampleRate(int rate);
+    // Audio thread: adds every audible audio track's samples for
+    // [samplePosition, samplePosition + frames) into left and right; adds
+    // nothing when the model is busy (try-lock).
+    void mixAudio(unsigned samplePosition, int frames, float* left, float* right);
+    void setSolo(ProjectTrack* track, bool on);
+    std::vector<MidiEvent> getMidiEvents(double start, double duration);
+
+    // Audio import (ProjectAudioImport.cpp): the last track made, or null.
+    ProjectTrack* importAudio(const std::string& path);
+
+    // Meter store (ProjectMeter.cpp). Levels: 0 bars, 1 beats, 2 tatums, 4 grid.
+    // Takes ownership of result.
+    void setMeter(MeterResult* result);
+    std::vector<double> getMeter(int level, double from, double to) const;
+    bool hasMeter() const { return !bars.empty(); }
+    void generateGrid(int level, unsigned n);
+    // out: a copy of signal index; returns its frame rate, or 0.0 (out empty)
+    // for an index past the signals.
+    double getBandAccent(std::vector<double>& out, unsigned index) const;
+    // Writes the .met file; false (error logged) when it could not be written.
+    bool writeMeterFile(const std::string& path) const;
+
+    // Project file.
+    void serialize(std::ostream& out) const override;
+    void serialize(std::istream& in) override;
+    static Serializable* create(std::istream& in);
+
+    // Guards what the audio callback reads (see the top of this header).
+    std::mutex mixLock;
+
+private:
+    friend MidiDataTrack* CreateChordTrack(const std::vector<float>& chords,
+                                           const std::vector<float>& pitches);
+    friend class ProjectFileAccess;
+
+    void setTimeControlsFromRuler(ProjectTrack* track);
+    void withdrawSolo(ProjectTrack* track);
+
+    double playPosition = 0.0;
+    bool barPassed = false;
+    ProjectHost* mainFrame = nullptr;
+    double length = 60.0;
+    ProjectTrack* activeTrack = nullptr;
+    int sampleRate = 44100;
+    ProjectRuler* activeRuler = nullptr;
+    std::vector<double> bars, beats, tatums, grid;
+    std::vector<std::vector<double>> bandAccents;
+    std::vector<ProjectTrack*> tracks;
+    std::vector<AudioLibObject*> audioChannels;
+    std::vector<ProjectTrack*> audioTracks;
+    std::vector<MidiDataTrack*> midiDataTracks;
+    std::vector<ProjectTrack*> rulerTracks;
+    std::array<bool, 16> midiChannels{};
+    bool soloActive = false;
+    std::map<MidiDataTrack*, bool> midiSolo;
+    std::map<AudioDataTrack*, bool> audioSolo;
+    int soloCount = 0;
+    unsigned long serial = 0;
+
+    static Project* current;
+};
+
+// A MIDI data track of chord segments, appended to the current project's MIDI
+// data tracks; no track window is made. chords: (index 0..23, start, end)
+// triples; pitches: nine values per chord, of which [9i], [9i+3] and [9i+6]
+// are played.
+MidiDataTrack* CreateChordTrack(const std::vector<float>& chords, const std::vector<float>& pitches);

@@ -1,0 +1,32 @@
+#pragma once
+// Saving and loading a whole project file: the serializer's records plus the
+// main window's closing record "MainFrame <rows> <track ref> ...", which lists
+// the track rows top to bottom. The main window's save and load commands call
+// these and show the error text when they fail; nothing here touches a window.
+
+#include <string>
+#include <vector>
+
+class Project;
+class ProjectTrack;
+
+// Writes the project and the closing record for rows. The file is written to a
+// temporary file beside path and renamed over path only when everything
+// (including the audio channels' sample files) was written, so a failed save
+// keeps the old file. Before the objects are saved the main window's project
+// folder (ProjectHost::setProjectDir) becomes path's folder; a failed save
+// restores the previous folder. Returns false with a user-readable error.
+bool saveProjectFile(const std::string& path, const Project& project,
+                     const std::vector<ProjectTrack*>& rows, std::string& error);
+
+// Reads a project file. On success returns the new project (now the current
+// project) and fills rows with the track of each row, top to bottom; the caller
+// adds the rows and then calls Project::afterLoad. A file that cannot be read or
+// is damaged in any way gives null and a user-readable error; every object the
+// load built has then been discarded (Serializable::discardAfterFailedLoad), the
+// previous current project and project folder are back, and rows is empty.
+Project* loadProjectFile(const std::string& path, std::vector<ProjectTrack*>& rows, std::string& error);
+
+// Registers the load factories of the model's own classes ("Project",
+// "MidiDataTrack", the audio data classes). Idempotent; loadProjectFile calls it.
+void registerModelFactories();

@@ -1,0 +1,118 @@
+#pragma once
+// The object-id serializer of the project file.
+//
+// A project file is line oriented: one record per object in id order 0, 1, 2,
+// ... (the project is 0), each "Token id field field ... \n" where every item,
+// the token included, is followed by exactly one blank, and references to other
+// objects are written as their ids (-1 for none). The main window's closing
+// record "MainFrame <rows> <ref> ... \n" ends the file.
+//
+// Saving runs two passes: a registration pass that gives every reachable object
+// an id (each object before the objects it refers to, depth first) and a
+// writing pass (Serialize::saveMap) that writes the records in id order.
+// Loading runs two passes too: the first builds an empty object for every
+// record through the load factory of its class token, the second lets every
+// object read its own record, references resolved through loadMap.
+//
+// Numbers are written and read in the classic "C" locale whatever the global
+// locale is; strings are byte strings (UTF-8) with byte lengths. The maps and
+// the pass flag are global and serve one save or load at a time, on the GUI
+// thread only.
+
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+class Serializable;
+class Project;
+
+// Object -> id, filled by the registration pass; cleared before each save.
+extern std::map<const Serializable*, int> oidMap;
+// Id -> object, filled by the first load pass; cleared at the start of each load.
+extern std::map<int, Serializable*> loadMap;
+
+namespace Serialize {
+
+// false: registration pass; true: writing pass (from saveMap on).
+extern bool savePhase;
+
+// Writers: value first, stream second; each writes its item and one blank.
+std::ostream& writeInt(int value, std::ostream& out);
+std::ostream& writeBool(bool value, std::ostream& out);
+// Six significant digits, the stream's default form ("60", "0.8", "1234.57",
+// "1e-05"). A value that is not finite is written as 0 and logged as an error.
+std::ostream& writeDouble(double value, std::ostream& out);
+// Length in bytes, one blank, the bytes, one blank.
+std::ostream& writeString(const std::string& value, std::ostream& out);
+std::ostream& writeDoubleVector(const std::vector<double>& values, std::ostream& out);
+// The object's id, or -1 for null. An object that the registration pass
+// missed is registered now with the next id (and logged as an error), so that
+// saveMap still writes its record.
+std::ostream& writeRef(const Serializable* object, std::ostream& out);
+// The class token, one blank, the object's id, one blank.
+std::ostream& writeHeader(const Serializable* object, const std::string& token, std::ostream& out);
+
+// Readers: each reads one item of its form and skips the white space after it
+// (readRef skips none). Counts and string lengths larger than what is left of
+// the stream put the stream in its failed state instead of allocating.
+int readInt(std::istream& in);
+bool readBool(std::istream& in);
+double readDouble(std::istream& in);
+std::string readString(std::istream& in);
+// Resizes values to the count read (existing elements kept, new ones 0.0) and
+// overwrites each element with the next double. A negative count reads as 0.
+std::istream& readDoubleVector(std::vector<double>& values, std::istream& in);
+// -1 gives null; another id gives the object loadMap holds for it, or null.
+Serializable* readRef(std::istream& in);
+// Discards everything up to and including the next line feed.
+void skipLine(std::istream& in);
+
+// Enters an object not yet in oidMap with the next id (the map's size).
+// Callers test that the object is not yet registered.
+void registerObject(const Serializable* object);
+// True when the object is in oidMap.
+bool isRegistered(const Serializable* object);
+
+// The writing pass: sets savePhase and lets every object of oidMap write its
+// record in id order, including objects registered while it runs.
+void saveMap(std::ostream& out);
+
+// Both load passes. Returns the project (id 0), or null when the file holds no
+// project or is damaged; a refused load has already discarded every object it
+// built (Serializable::discardAfterFailedLoad) and loadError() says why. On
+// success the stream stands just after the closing record's token "MainFrame"
+// and loadMap stays filled for reading the closing record.
+Project* load(std::istream& in);
+
+// For load operations: the record being read is damaged (what: a short
+// description); the load is refused after the second pass. The first report of
+// a load is kept.
+void reportDamage(const std::string& what);
+// The reason the last load was refused, empty after a good load.
+const std::string& loadError();
+// Discards every object of loadMap in descending id order, clears the map and
+// makes the project that was current before the load current again: for a
+// load refused after Serialize::load returned (a bad closing record).
+void discardLoadedObjects();
+
+// For save operations that write beside the project file (sample side files):
+// the save is incomplete; the project file is then not replaced. The first
+// report of a save is kept; clearSaveFailure() starts a save.
+void reportSaveFailure(const std::string& what);
+const std::string& saveFailure();
+void clearSaveFailure();
+
+// Load factories by class token. Only the tokens of the project file format are
+// accepted ("Project", "RulerTrack", ..., "YinVis"); a library registers the
+// factories of its own classes through one function called at start-up. A
+// factory builds a default object, reads the object id, enters the object in
+// loadMap under it, skips the rest of the line and returns the object.
+using Factory = Serializable* (*)(std::istream& in);
+bool setFactory(const std::string& token, Factory create);
+// The factory for a token, or null when none is registered.
+Factory getFactory(const std::string& token);
+// The 21 tokens of the file format, in the order the format lists them.
+const std::vector<std::string>& knownTokens();
+
+} // namespace Serialize
