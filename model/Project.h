@@ -14,6 +14,7 @@
 // is changed on the GUI thread only while holding mixLock; the callback only
 // ever try-locks it.
 
+#include "model/ProjectAudio.h"
 #include "model/Serializable.h"
 
 #include <array>
@@ -111,6 +112,13 @@ public:
 
     // Audio import (ProjectAudioImport.cpp): the last track made, or null.
     ProjectTrack* importAudio(const std::string& path);
+    // The audio the project owns (ProjectAudioImport.cpp): the channels and
+    // segments its audio import made are kept at once; collectAudio() keeps
+    // every segment placed on the data tracks of its tracks and their channels
+    // (after a load, and before the rows are destroyed at close). The project
+    // frees all it keeps when it is deleted, so delete it only after the rows
+    // are gone and the audio stream has stopped.
+    void collectAudio();
 
     // Meter store (ProjectMeter.cpp). Levels: 0 bars, 1 beats, 2 tatums, 4 grid.
     // Takes ownership of result.
@@ -160,6 +168,8 @@ private:
     std::map<AudioDataTrack*, bool> audioSolo;
     int soloCount = 0;
     unsigned long serial = 0;
+    // Frees the kept audio when the project is deleted.
+    ProjectAudio ownedAudio;
 
     static Project* current;
 };
