@@ -89,6 +89,8 @@ public:
     ProjectTrack* addTranscribedTrack(const std::string& name, const std::vector<float>& notes);
     // Preferred row height in pixels for a MIDI track showing data.
     int midiTrackHeight(MidiDataTrack* data) const;
+    // The same rule for a note range (-1, -1 when there are no notes).
+    static int heightForPitchRange(int lowest, int highest);
     void normalizeTrack(AudioDataTrack* data);
 
     void updateSyncChoices();

@@ -4,6 +4,7 @@
 // the track rows top to bottom. The main window's save and load commands call
 // these and show the error text when they fail; nothing here touches a window.
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ bool saveProjectFile(const std::string& path, const Project& project,
 // load built has then been discarded (Serializable::discardAfterFailedLoad), the
 // previous current project and project folder are back, and rows is empty.
 Project* loadProjectFile(const std::string& path, std::vector<ProjectTrack*>& rows, std::string& error);
+
+// The two halves without the file: the records and the closing record written
+// to out, and read back from in (which must be seekable). readProject fails as
+// loadProjectFile does, with the reason in error; they touch no project folder.
+void writeProject(std::ostream& out, const Project& project, const std::vector<ProjectTrack*>& rows);
+Project* readProject(std::istream& in, std::vector<ProjectTrack*>& rows, std::string& error);
 
 // Registers the load factories of the model's own classes ("Project",
 // "MidiDataTrack", the audio data classes). Idempotent; loadProjectFile calls it.

@@ -12,6 +12,7 @@
 #include <exception>
 #include <istream>
 #include <ostream>
+#include <set>
 
 std::map<const Serializable*, int> oidMap;
 std::map<int, Serializable*> loadMap;
@@ -430,8 +431,11 @@ void discardLoadedObjects()
     // so what a holder holds goes first and can unlink itself from the holder.
     const std::map<int, Serializable*> objects = std::move(loadMap);
     loadMap.clear();
+    // A factory that entered its object under a second id must not get it
+    // freed twice.
+    std::set<Serializable*> discarded;
     for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-        if (it->second)
+        if (it->second && discarded.insert(it->second).second)
             it->second->discardAfterFailedLoad();
     // A loaded project made itself the current project; the one before it is
     // current again.

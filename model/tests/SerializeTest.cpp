@@ -1,0 +1,276 @@
+#include "model/Serialize.h"
+
+#include "model/Serializable.h"
+#include "testsupport/CapturingLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+namespace {
+
+template <typename Write>
+std::string written(Write write)
+{
+    std::ostringstream out;
+    write(out);
+    return out.str();
+}
+
+TEST(SerializeFieldForms, EachItemIsWrittenInItsFormFollowedByOneBlank)
+{
+    struct Case {
+        std::string expected;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"42 ", written([](std::ostream& o) { Serialize::writeInt(42, o); })},
+        {"-7 ", written([](std::ostream& o) { Serialize::writeInt(-7, o); })},
+        {"true ", written([](std::ostream& o) { Serialize::writeBool(true, o); })},
+        {"false ", written([](std::ostream& o) { Serialize::writeBool(false, o); })},
+        {"60 ", written([](std::ostream& o) { Serialize::writeDouble(60.0, o); })},
+        {"0.8 ", written([](std::ostream& o) { Serialize::writeDouble(0.8, o); })},
+        {"1234.57 ", written([](std::ostream& o) { Serialize::writeDouble(1234.5678, o); })},
+        {"1e-05 ", written([](std::ostream& o) { Serialize::writeDouble(0.00001, o); })},
+        {"1e+06 ", written([](std::ostream& o) { Serialize::writeDouble(1e6, o); })},
+        {"-0.25 ", written([](std::ostream& o) { Serialize::writeDouble(-0.25, o); })},
+        {"0  ", written([](std::ostream& o) { Serialize::writeString("", o); })},
+        {"7   a b   ", written([](std::ostream& o) { Serialize::writeString("  a b  ", o); })},
+        {"3 x\ny ", written([](std::ostream& o) { Serialize::writeString("x\ny", o); })},
+        // Lengths count bytes: "é" is two bytes in UTF-8.
+        {"2 \xc3\xa9 ", written([](std::ostream& o) { Serialize::writeString("\xc3\xa9", o); })},
+        {"0 ", written([](std::ostream& o) { Serialize::writeDoubleVector({}, o); })},
+        {"2 1.5 2 ", written([](std::ostream& o) { Serialize::writeDoubleVector({1.5, 2.0}, o); })},
+        {"-1 ", written([](std::ostream& o) { Serialize::writeRef(nullptr, o); })},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, c.text);
+}
+
+TEST(SerializeFieldForms, ValuesReadBackAsWritten)
+{
+    std::ostringstream out;
+    Serialize::writeInt(-12, out);
+    Serialize::writeBool(true, out);
+    Serialize::writeBool(false, out);
+    Serialize::writeDouble(0.8, out);
+    Serialize::writeString("", out);
+    Serialize::writeString("  lead blanks", out);
+    Serialize::writeString("trailing blanks  ", out);
+    Serialize::writeString("line\nfeed\r\n", out);
+    Serialize::writeDoubleVector({}, out);
+    Serialize::writeDoubleVector({1.25, -3.0, 1e-05}, out);
+    Serialize::writeRef(nullptr, out);
+    out << '\n';
+
+    std::istringstream in(out.str());
+    EXPECT_EQ(-12, Serialize::readInt(in));
+    EXPECT_TRUE(Serialize::readBool(in));
+    EXPECT_FALSE(Serialize::readBool(in));
+    EXPECT_DOUBLE_EQ(0.8, Serialize::readDouble(in));
+    EXPECT_EQ("", Serialize::readString(in));
+    EXPECT_EQ("  lead blanks", Serialize::readString(in));
+    EXPECT_EQ("trailing blanks  ", Serialize::readString(in));
+    EXPECT_EQ("line\nfeed\r\n", Serialize::readString(in));
+    std::vector<double> values{9.0, 9.0};
+    Serialize::readDoubleVector(values, in);
+    EXPECT_TRUE(values.empty());
+    Serialize::readDoubleVector(values, in);
+    EXPECT_EQ((std::vector<double>{1.25, -3.0, 1e-05}), values);
+    EXPECT_EQ(nullptr, Serialize::readRef(in));
+    EXPECT_FALSE(in.fail());
+}
+
+TEST(SerializeFieldForms, NumbersIgnoreTheLocale)
+{
+    std::locale comma;
+    bool found = false;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"}) {
+        try {
+            comma = std::locale(name);
+            found = true;
+            break;
+        } catch (const std::runtime_error&) {
+        }
+    }
+    if (!found)
+        GTEST_SKIP() << "no comma-decimal locale is installed";
+    std::ostringstream out;
+    out.imbue(comma);
+    Serialize::writeDouble(0.8, out);
+    Serialize::writeInt(12345, out);
+    EXPECT_EQ("0.8 12345 ", out.str());
+    std::istringstream in(out.str());
+    in.imbue(comma);
+    EXPECT_DOUBLE_EQ(0.8, Serialize::readDouble(in));
+    EXPECT_EQ(12345, Serialize::readInt(in));
+}
+
+TEST(SerializeFieldForms, ANonFiniteDoubleIsWrittenAsZeroWithAnError)
+{
+    CapturingLog log;
+    const std::string text = written([](std::ostream& o) {
+        Serialize::writeDouble(std::numeric_limits<double>::quiet_NaN(), o);
+        Serialize::writeDouble(-std::numeric_limits<double>::infinity(), o);
+    });
+    EXPECT_EQ("0 0 ", text);
+    EXPECT_TRUE(log.hasErrors());
+}
+
+TEST(SerializeFieldForms, DamagedItemsFailTheStreamWithoutHugeAllocations)
+{
+    struct Case {
+        const char* text;
+        int which;   // 0 int, 1 double, 2 string, 3 vector, 4 bool
+    };
+    const Case cases[] = {
+        {"nan ", 1},
+        {"inf ", 1},
+        {"1e999 ", 1},
+        {"12abc ", 0},
+        {"99999999999 ", 0},
+        {"", 0},
+        {"2147483647 short ", 2},
+        {"2000000000 1 2 3 ", 3},
+        {"3 1 2 ", 3},
+        {"yes ", 4},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        std::vector<double> values;
+        switch (c.which) {
+        case 0: Serialize::readInt(in); break;
+        case 1: Serialize::readDouble(in); break;
+        case 2: EXPECT_EQ("", Serialize::readString(in)); break;
+        case 3: Serialize::readDoubleVector(values, in); break;
+        case 4: Serialize::readBool(in); break;
+        }
+        EXPECT_TRUE(in.fail()) << c.text;
+        EXPECT_LE(values.size(), 3u) << c.text;
+    }
+}
+
+TEST(SerializeFieldForms, NegativeCountsAndLengthsReadAsEmpty)
+{
+    std::istringstream in("-4 -2  x ");
+    std::vector<double> values{1.0};
+    Serialize::readDoubleVector(values, in);
+    EXPECT_TRUE(values.empty());
+    EXPECT_EQ("", Serialize::readString(in));
+    EXPECT_FALSE(in.fail());
+}
+
+TEST(SerializeFieldForms, ReadRefSkipsNoWhiteSpaceAndResolvesThroughTheLoadMap)
+{
+    struct Dummy : Serializable {
+        void serialize(std::ostream&) const override {}
+        void serialize(std::istream&) override {}
+    } dummy;
+    loadMap.clear();
+    loadMap[3] = &dummy;
+    std::istringstream in("3 7 -1 ");
+    EXPECT_EQ(&dummy, Serialize::readRef(in));
+    EXPECT_EQ(' ', in.peek());
+    EXPECT_EQ(nullptr, Serialize::readRef(in));   // no object 7
+    EXPECT_EQ(nullptr, Serialize::readRef(in));
+    loadMap.clear();
+}
+
+// A node of a small object graph: registers itself, then its children, unless
+// told to forget one (a class with a faulty registration).
+struct Node : Serializable {
+    std::vector<const Node*> children;
+    const Node* forgotten = nullptr;
+
+    void serialize(std::ostream& out) const override
+    {
+        if (!Serialize::savePhase) {
+            if (Serialize::isRegistered(this))
+                return;
+            Serialize::registerObject(this);
+            for (const Node* child : children)
+                if (child != forgotten)
+                    child->serialize(out);
+            return;
+        }
+        Serialize::writeHeader(this, "MidiSegment", out);
+        Serialize::writeInt(static_cast<int>(children.size()), out);
+        for (const Node* child : children)
+            Serialize::writeRef(child, out);
+        out << '\n';
+    }
+    void serialize(std::istream&) override {}
+};
+
+std::string save(const Node& root)
+{
+    oidMap.clear();
+    Serialize::savePhase = false;
+    std::ostringstream out;
+    root.serialize(out);
+    Serialize::saveMap(out);
+    return out.str();
+}
+
+TEST(SerializeSave, AnObjectReachedTwiceIsWrittenOnceAndKeepsItsFirstId)
+{
+    Node shared, left, right, root;
+    left.children = {&shared};
+    right.children = {&shared};
+    root.children = {&left, &right};
+    // Depth first, pre-order: root 0, left 1, shared 2, right 3.
+    EXPECT_EQ("MidiSegment 0 2 1 3 \n"
+              "MidiSegment 1 1 2 \n"
+              "MidiSegment 2 0 \n"
+              "MidiSegment 3 1 2 \n",
+              save(root));
+}
+
+TEST(SerializeSave, AnObjectTheRegistrationMissedGetsTheNextIdAndItsRecord)
+{
+    CapturingLog log;
+    Node missed, child, root;
+    root.children = {&child, &missed};
+    root.forgotten = &missed;
+    const std::string text = save(root);
+    EXPECT_EQ("MidiSegment 0 2 1 2 \n"
+              "MidiSegment 1 0 \n"
+              "MidiSegment 2 0 \n",
+              text);
+    EXPECT_TRUE(log.hasErrors());
+    EXPECT_FALSE(log.contains("not found id", wxLOG_Error));
+}
+
+TEST(SerializeSave, SavingTenThousandObjectsWritesThemInIdOrder)
+{
+    std::vector<Node> nodes(10000);
+    for (std::size_t i = 0; i + 1 < nodes.size(); ++i)
+        nodes[i].children = {&nodes[i + 1]};
+    Node root;
+    root.children = {&nodes[0]};
+    const std::string text = save(root);
+    std::istringstream in(text);
+    std::string token;
+    int id = 0;
+    int expected = 0;
+    while (in >> token >> id) {
+        EXPECT_EQ(expected++, id);
+        Serialize::skipLine(in);
+    }
+    EXPECT_EQ(10001, expected);
+}
+
+TEST(SerializeFactories, OnlyTheTokensOfTheFileFormatAreAccepted)
+{
+    CapturingLog log;
+    EXPECT_EQ(21u, Serialize::knownTokens().size());
+    EXPECT_EQ("Saliance2Visualisation", Serialize::knownTokens()[19]);
+    EXPECT_FALSE(Serialize::setFactory("Bogus", nullptr));
+    EXPECT_FALSE(Serialize::setFactory("midiTrack", nullptr));
+    EXPECT_TRUE(log.hasErrors());
+}
+
+} // namespace
