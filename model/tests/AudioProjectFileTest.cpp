@@ -1,0 +1,279 @@
+#include "model/AudioDataTrack.h"
+#include "model/AudioLibObject.h"
+#include "model/AudioSegment.h"
+#include "model/Project.h"
+#include "model/ProjectFile.h"
+
+#include "model/tests/AudioTestFiles.h"
+#include "model/tests/FakeViews.h"
+#include "testsupport/CapturingLog.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace audiotest;
+
+namespace {
+
+std::vector<std::int16_t> storeSamples(const AudioLibObject& store)
+{
+    std::uint32_t count = store.getLength();
+    const std::int16_t* samples = store.getSamples(0, count);
+    return std::vector<std::int16_t>(samples, samples + count);
+}
+
+std::vector<std::int16_t> expectedChannel(int c, std::int64_t frames)
+{
+    std::vector<std::int16_t> samples;
+    for (std::int64_t f = 0; f < frames; ++f)
+        samples.push_back(testSample(c, f));
+    return samples;
+}
+
+// A project loaded from a file, with its rows; frees what the load built the
+// way closing a project does: rows first, then the project.
+struct Loaded {
+    Project* project = nullptr;
+    std::vector<ProjectTrack*> rows;
+    std::string error;
+
+    explicit Loaded(const std::string& path)
+    {
+        registerFakeViewFactories();
+        project = loadProjectFile(path, rows, error);
+        if (project)
+            project->afterLoad();
+    }
+    ~Loaded()
+    {
+        for (ProjectTrack* row : rows)
+            delete row;
+        delete project;
+    }
+
+    const AudioDataTrack* audio(std::size_t k) const
+    {
+        std::size_t seen = 0;
+        for (ProjectTrack* row : rows)
+            if (row->kind() == TrackKind::Audio && seen++ == k)
+                return row->getAudioDataTrack();
+        return nullptr;
+    }
+};
+
+std::string lineStartingWith(const std::string& text, const std::string& token)
+{
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(token + " ", 0) == 0)
+            return line;
+    return std::string();
+}
+
+// Replaces the n-th item (0 = the token) of the first record with that token.
+std::string withItem(const std::string& text, const std::string& token, int n, const std::string& value)
+{
+    const std::string line = lineStartingWith(text, token);
+    std::istringstream in(line);
+    std::vector<std::string> items;
+    for (std::string item; in >> item;)
+        items.push_back(item);
+    items.at(n) = value;
+    std::string changed;
+    for (const std::string& item : items)
+        changed += item + " ";
+    std::string result = text;
+    result.replace(result.find(line), line.size(), changed);
+    return result;
+}
+
+class AudioProjectFile : public ::testing::Test {
+protected:
+    AudioProjectFile()
+    {
+        project = std::make_unique<Project>();
+        project->addRulerTrack();
+        writeWav(dir.file("take.wav"), 2, 44100, frames);
+        project->importAudio(dir.file("take.wav"));
+    }
+
+    bool save(const std::string& path)
+    {
+        std::string error;
+        const bool saved = saveProjectFile(path, *project, host.rows, error);
+        EXPECT_TRUE(saved) << error;
+        return saved;
+    }
+
+    static constexpr std::int64_t frames = 5000;
+    TempDir dir;
+    FakeHost host;
+    std::unique_ptr<Project> project;
+};
+
+} // namespace
+
+TEST_F(AudioProjectFile, SideFilesAreRawLittleEndianAndStableAcrossSaves)
+{
+    ASSERT_TRUE(save(dir.file("a.qvt")));
+    EXPECT_EQ(readBytes(dir.file("take_L")), littleEndian(expectedChannel(0, frames)));
+    EXPECT_EQ(readBytes(dir.file("take_R")), littleEndian(expectedChannel(1, frames)));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("take_L")));
+
+    {
+        Loaded loaded(dir.file("a.qvt"));
+        ASSERT_NE(loaded.project, nullptr) << loaded.error;
+        ASSERT_NE(loaded.audio(1), nullptr);
+        EXPECT_EQ(storeSamples(*loaded.audio(0)->getSegment(0)->getStore()), expectedChannel(0, frames));
+        EXPECT_EQ(storeSamples(*loaded.audio(1)->getSegment(0)->getStore()), expectedChannel(1, frames));
+        EXPECT_FLOAT_EQ(loaded.audio(1)->getPan(), 1.0f);
+        EXPECT_FLOAT_EQ(loaded.audio(1)->getVolume(), 0.8f);
+
+        // A second save, into another folder, writes the same bytes.
+        TempDir other;
+        std::string error;
+        ASSERT_TRUE(saveProjectFile(other.file("b.qvt"), *loaded.project, loaded.rows, error)) << error;
+        EXPECT_EQ(readBytes(other.file("take_L")), readBytes(dir.file("take_L")));
+        EXPECT_EQ(readBytes(other.file("take_R")), readBytes(dir.file("take_R")));
+        EXPECT_EQ(lineStartingWith(readBytes(other.file("b.qvt")), "AudioDataTrack"),
+                  lineStartingWith(readBytes(dir.file("a.qvt")), "AudioDataTrack"));
+    }
+}
+
+TEST_F(AudioProjectFile, ChannelsNamedAlikeKeepTheirOwnSideFiles)
+{
+    // Two channels that claim one side file (as an older project could), and one
+    // whose name has a folder part: each gets a file of its own beside the project.
+    auto channels = project->getAudioChannels();
+    ASSERT_EQ(channels.size(), 2u);
+    channels[0]->setName("same");
+    channels[1]->setName("sub/SAME");
+    CapturingLog log;
+    ASSERT_TRUE(save(dir.file("a.qvt")));
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+    EXPECT_EQ(channels[0]->getName(), "same");
+    EXPECT_EQ(channels[1]->getName(), "sub/SAME_2");
+    EXPECT_EQ(readBytes(dir.file("same")), littleEndian(expectedChannel(0, frames)));
+    EXPECT_EQ(readBytes(dir.file("SAME_2")), littleEndian(expectedChannel(1, frames)));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("sub")));
+
+    Loaded loaded(dir.file("a.qvt"));
+    ASSERT_NE(loaded.project, nullptr) << loaded.error;
+    EXPECT_EQ(storeSamples(*loaded.audio(0)->getSegment(0)->getStore()), expectedChannel(0, frames));
+    EXPECT_EQ(storeSamples(*loaded.audio(1)->getSegment(0)->getStore()), expectedChannel(1, frames));
+}
+
+TEST_F(AudioProjectFile, MissingOrShortSideFileLoadsSilentAndKeepsTheRange)
+{
+    ASSERT_TRUE(save(dir.file("a.qvt")));
+    const std::string segmentLine = lineStartingWith(readBytes(dir.file("a.qvt")), "AudioSegment");
+    const std::string right = readBytes(dir.file("take_R"));
+
+    struct Case {
+        const char* what;
+        bool remove;
+        std::size_t bytes;        // what is left of take_L
+        std::uint32_t samples;    // what the store holds after the load
+    };
+    const Case cases[] = {
+        {"missing", true, 0, 0},
+        {"short, odd length", false, 7, 3},
+        {"empty", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string left = littleEndian(expectedChannel(0, frames));
+        if (c.remove)
+            std::filesystem::remove(dir.file("take_L"));
+        else
+            writeBytes(dir.file("take_L"), left.substr(0, c.bytes));
+
+        CapturingLog log;
+        {
+            Loaded loaded(dir.file("a.qvt"));
+            ASSERT_NE(loaded.project, nullptr) << loaded.error;
+            EXPECT_TRUE(log.contains("AudioLibObject::serialize unable to open audio data file. Load failed.",
+                                     wxLOG_Error));
+            const AudioDataTrack* data = loaded.audio(0);
+            EXPECT_EQ(data->getSegment(0)->getLength(), frames) << "the recorded range stays";
+            EXPECT_EQ(data->getSegment(0)->getStore()->getLength(), c.samples);
+
+            // Reads and the mix stop at what the store holds.
+            std::vector<double> out(frames);
+            std::uint32_t start = 0, count = frames;
+            data->getSamples(start, count, out.data());
+            EXPECT_EQ(count, c.samples);
+            std::vector<float> l(4096, 0.0f), r(4096, 0.0f);
+            loaded.project->mixAudio(0, 4096, l.data(), r.data());
+            EXPECT_EQ(l[c.samples], 0.0f);
+            if (c.samples > 0) {
+                EXPECT_NE(l[c.samples - 1], 0.0f);
+            }
+
+            // Saving again keeps the range, and does not wipe a side file that
+            // failed to load.
+            std::string error;
+            ASSERT_TRUE(saveProjectFile(dir.file("a.qvt"), *loaded.project, loaded.rows, error)) << error;
+            EXPECT_EQ(lineStartingWith(readBytes(dir.file("a.qvt")), "AudioSegment"), segmentLine);
+            EXPECT_EQ(std::filesystem::exists(dir.file("take_L")), !c.remove);
+            EXPECT_EQ(readBytes(dir.file("take_R")), right);
+        }
+
+        // Restoring the side file brings the audio back.
+        writeBytes(dir.file("take_L"), left);
+        Loaded restored(dir.file("a.qvt"));
+        ASSERT_NE(restored.project, nullptr) << restored.error;
+        EXPECT_EQ(storeSamples(*restored.audio(0)->getSegment(0)->getStore()), expectedChannel(0, frames));
+    }
+}
+
+TEST_F(AudioProjectFile, BrokenAudioReferencesRefuseTheLoad)
+{
+    ASSERT_TRUE(save(dir.file("a.qvt")));
+    const std::string text = readBytes(dir.file("a.qvt"));
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    // Item numbers: AudioDataTrack id count segment start startSample ...;
+    // AudioSegment id store begin end.
+    const Case cases[] = {
+        {"placement names the project", withItem(text, "AudioDataTrack", 3, "0")},
+        {"placement names nothing", withItem(text, "AudioDataTrack", 3, "-1")},
+        {"segment names the project", withItem(text, "AudioSegment", 2, "0")},
+        {"segment ends before it begins", withItem(text, "AudioSegment", 3, "7000")},
+        {"negative begin", withItem(text, "AudioSegment", 3, "-5")},
+        {"start is not a number", withItem(text, "AudioDataTrack", 4, "nan")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.text, text);
+        writeBytes(dir.file("broken.qvt"), c.text);
+        CapturingLog log;
+        Loaded loaded(dir.file("broken.qvt"));
+        EXPECT_EQ(loaded.project, nullptr);
+        EXPECT_FALSE(loaded.error.empty());
+        EXPECT_EQ(Project::getCurrent(), project.get()) << "the open project stays current";
+    }
+}
+
+TEST_F(AudioProjectFile, UnwritableSideFileFailsTheSave)
+{
+    ASSERT_TRUE(save(dir.file("a.qvt")));
+    const std::string before = readBytes(dir.file("a.qvt"));
+    // A folder in the way of the side file.
+    std::filesystem::remove(dir.file("take_R"));
+    std::filesystem::create_directory(dir.file("take_R"));
+    std::filesystem::create_directory(dir.file("take_R/x"));
+    project->getAudioChannels()[1]->setName("take_R");
+    CapturingLog log;
+    std::string error;
+    EXPECT_FALSE(saveProjectFile(dir.file("a.qvt"), *project, host.rows, error));
+    EXPECT_TRUE(log.contains("AudioLibObject::serialize", wxLOG_Error));
+    EXPECT_EQ(readBytes(dir.file("a.qvt")), before) << "the old project file stays";
+}
