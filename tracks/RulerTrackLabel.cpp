@@ -1,0 +1,249 @@
+#include "tracks/RulerTrackLabel.h"
+
+#include "app/MainFrame.h"
+#include "model/Project.h"
+#include "model/Serialize.h"
+#include "playback/Sequencer.h"
+#include "tracks/SyncChoices.h"
+#include "tracks/Track.h"
+#include "visualisations/RulerVis.h"
+
+#include <wx/combobox.h>
+#include <wx/log.h>
+#include <wx/sizer.h>
+#include <wx/tglbtn.h>
+
+#include <ostream>
+
+int RulerTrackLabel::nextControlId = 6000;
+
+namespace {
+
+wxString fromBytes(const std::string& text)
+{
+    wxString converted = wxString::FromUTF8(text);
+    if (converted.empty() && !text.empty())
+        converted = wxString::From8BitData(text.data(), text.size());
+    return converted;
+}
+
+std::string toBytes(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+
+Sequencer* openSequencer()
+{
+    MainFrame* mainFrame = MainFrame::get();
+    return mainFrame ? mainFrame->getSequencer() : nullptr;
+}
+
+} // namespace
+
+RulerTrackLabel::RulerTrackLabel()
+{
+    wxWindow* parent = controlParent();
+    row = new wxBoxSizer(wxHORIZONTAL);
+    // The texts are the switches' names as they stand, untranslated.
+    followButton = new wxToggleButton(parent, nextControlId++, "follow", wxDefaultPosition, wxSize(32, 23));
+    loopButton = new wxToggleButton(parent, nextControlId++, "loop", wxDefaultPosition, wxSize(32, 23));
+    snapButton = new wxToggleButton(parent, nextControlId++, "snap", wxDefaultPosition, wxSize(32, 23));
+    // The ruler starts following the play cursor.
+    followButton->SetValue(true);
+    followButton->Bind(wxEVT_TOGGLEBUTTON, &RulerTrackLabel::onFollow, this);
+    loopButton->Bind(wxEVT_TOGGLEBUTTON, &RulerTrackLabel::onLoop, this);
+    snapButton->Bind(wxEVT_TOGGLEBUTTON, &RulerTrackLabel::onSnap, this);
+    row->Add(followButton, 0);
+    row->Add(loopButton, 0);
+    row->Add(snapButton, 0);
+
+    // The sync choice is kept out of the row, hidden.
+    syncChoice = new wxComboBox(parent, nextControlId++, "No sync", wxDefaultPosition, wxSize(60, 23), 0, nullptr,
+                                wxCB_READONLY);
+    syncChoice->Hide();
+    syncChoice->Bind(wxEVT_COMBOBOX, &RulerTrackLabel::onSyncChoice, this);
+
+    sizer->Add(row, 0, 0, 0);
+    sizer->Layout();
+}
+
+void RulerTrackLabel::setRuler(RulerVis* newRuler)
+{
+    ruler = newRuler;
+}
+
+void RulerTrackLabel::destroyControls()
+{
+    TrackLabel::destroyControls();
+    row = nullptr;
+    followButton = nullptr;
+    loopButton = nullptr;
+    snapButton = nullptr;
+}
+
+void RulerTrackLabel::showRulerSwitches()
+{
+    if (!ruler)
+        return;
+    if (followButton)
+        followButton->SetValue(ruler->getFollow());
+    if (snapButton)
+        snapButton->SetValue(ruler->getSnap());
+}
+
+// --- switches ----------------------------------------------------------------
+
+void RulerTrackLabel::onFollow(wxCommandEvent& event)
+{
+    if (ruler)
+        ruler->setFollow(event.IsChecked());
+}
+
+void RulerTrackLabel::onSnap(wxCommandEvent& event)
+{
+    if (ruler)
+        ruler->setSnap(event.IsChecked());
+}
+
+// The loop keeps the span it was pressed on, whatever the view does later.
+void RulerTrackLabel::onLoop(wxCommandEvent& event)
+{
+    Sequencer* sequencer = openSequencer();
+    if (!sequencer)
+        return;
+    if (event.IsChecked()) {
+        if (!ruler)
+            return;
+        double start = 0.0;
+        double end = 0.0;
+        ruler->getSpan(start, end);
+        sequencer->setLoop(start, end);
+    } else {
+        sequencer->clearLoop();
+    }
+}
+
+// --- synchronisation ---------------------------------------------------------
+
+void RulerTrackLabel::onSyncChoice(wxCommandEvent&)
+{
+    synchronise(syncChoice->GetSelection());
+}
+
+void RulerTrackLabel::dropSyncPartner()
+{
+    if (syncPartner && ruler)
+        syncPartner->unlinkRuler(ruler);
+    if (ruler)
+        ruler->setSyncPartner(nullptr);
+    syncPartner = nullptr;
+}
+
+void RulerTrackLabel::synchronise(int index)
+{
+    dropSyncPartner();
+    Project* project = Project::getCurrent();
+    if (index > 0 && index < static_cast<int>(syncChoice->GetCount()) && project && ruler) {
+        const std::string chosen = toBytes(syncChoice->GetString(index));
+        // Only a ruler track's ruler is a partner: another track of that name
+        // would give some ruler, possibly this one.
+        RulerVis* partner = nullptr;
+        for (ProjectTrack* candidate : project->getRulerTracks())
+            if (candidate->getName() == chosen) {
+                if (Track* window = dynamic_cast<Track*>(candidate))
+                    partner = window->getRuler();
+                break;
+            }
+        if (partner && partner->linkRuler(ruler)) {
+            ruler->setSyncPartner(partner);
+            syncPartner = partner;
+        }
+    }
+    if (project)
+        project->updateSyncChoices();
+}
+
+void RulerTrackLabel::setSyncChoices(const std::vector<std::string>& names)
+{
+    // The project refills the choices whenever ruler tracks change and after
+    // a load, once the ruler has read its switches: the buttons show them.
+    showRulerSwitches();
+
+    const std::string previousText = toBytes(syncChoice->GetValue());
+    const int previousSelection = syncChoice->GetSelection();
+    SyncChoiceRefill refill =
+        refillSyncChoices(names, track ? track->getName() : std::string(), previousText, previousSelection);
+    syncChoice->Clear();
+    for (const std::string& entry : refill.entries)
+        syncChoice->Append(fromBytes(entry));
+    if (!refill.entries.empty())
+        syncChoice->SetSelection(refill.selection);
+    if (refill.partnerLost) {
+        dropSyncPartner();
+        // Nested: it ends, as this panel now has its new selection as the
+        // previous one and loses it again only if it is no longer offered.
+        if (Project* project = Project::getCurrent())
+            project->updateSyncChoices();
+    }
+}
+
+// --- project file ------------------------------------------------------------
+
+void RulerTrackLabel::serialize(std::ostream& out) const
+{
+    if (!Serialize::savePhase) {
+        if (Serialize::isRegistered(this))
+            return;
+        wxLogMessage("RulerTracklabel serialized");
+        Serialize::registerObject(this);
+        if (track)
+            track->serialize(out);
+        if (ruler)
+            ruler->serialize(out);
+        if (syncPartner)
+            syncPartner->serialize(out);
+        return;
+    }
+    Serialize::writeHeader(this, "RulerTrackLabel", out);
+    Serialize::writeRef(track, out);
+    Serialize::writeRef(ruler ? ruler->serialIdentity() : nullptr, out);
+    Serialize::writeRef(syncPartner ? syncPartner->serialIdentity() : nullptr, out);
+    out.put('\n');
+}
+
+void RulerTrackLabel::serialize(std::istream& in)
+{
+    track = dynamic_cast<Track*>(Serialize::readRef(in));
+    if (!track) {
+        Serialize::reportDamage("a ruler panel without its ruler track");
+        return;
+    }
+    ruler = dynamic_cast<RulerVis*>(Serialize::readRef(in));
+    if (!ruler) {
+        Serialize::reportDamage("a ruler panel without its ruler");
+        return;
+    }
+    Serializable* partner = Serialize::readRef(in);
+    syncPartner = dynamic_cast<RulerVis*>(partner);
+    if (partner && !syncPartner)
+        Serialize::reportDamage("a ruler panel synchronised to something that is not a ruler");
+}
+
+Serializable* RulerTrackLabel::create(std::istream& in)
+{
+    RulerTrackLabel* label = new RulerTrackLabel;
+    Serializable* self = label;
+    int id = Serialize::readInt(in);
+    loadMap[id] = self;
+    Serialize::skipLine(in);
+    return self;
+}
+
+void RulerTrackLabel::discardAfterFailedLoad()
+{
+    // A refused load leaves no window behind, not even the hidden choice.
+    if (syncChoice)
+        syncChoice->Destroy();
+    syncChoice = nullptr;
+    delete this;
+}

@@ -1,0 +1,83 @@
+#include "tracks/TrackLabel.h"
+
+#include "app/MainFrame.h"
+#include "tracks/PanelLayout.h"
+#include "tracks/Track.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+
+TrackLabel::TrackLabel() : sizer(new wxBoxSizer(wxVERTICAL)) {}
+
+TrackLabel::~TrackLabel()
+{
+    if (holderTrack && holderTrack->getLabel() == this)
+        holderTrack->setLabel(nullptr);
+    destroyControls();
+    delete sizer;
+}
+
+wxWindow* TrackLabel::controlParent()
+{
+    if (MainFrame* mainFrame = MainFrame::get())
+        return mainFrame;
+    return wxWindow::FindWindowById(1);
+}
+
+void TrackLabel::addControl(wxSizer* group)
+{
+    sizer->Add(group, 0, wxEXPAND, 0);
+    groups.push_back(group);
+    lastShownHeights.push_back(group->GetMinSize().GetHeight());
+    sizer->Layout();
+}
+
+void TrackLabel::removeControl(wxSizer* group)
+{
+    auto found = std::find(groups.begin(), groups.end(), group);
+    if (found != groups.end()) {
+        lastShownHeights.erase(lastShownHeights.begin() + (found - groups.begin()));
+        groups.erase(found);
+    }
+    sizer->Remove(group);
+    sizer->Layout();
+}
+
+void TrackLabel::fitToHeight(int height)
+{
+    // A hidden group reports no minimum height (the sizers skip hidden
+    // windows), so it counts with the height it had when last shown; else a
+    // second layout at the same height would show it again.
+    std::vector<int> minimumHeights;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        if (sizer->IsShown(groups[i]))
+            lastShownHeights[i] = groups[i]->GetMinSize().GetHeight();
+        minimumHeights.push_back(lastShownHeights[i]);
+    }
+    std::vector<bool> shown = fitGroupsToHeight(minimumHeights, height);
+    for (size_t i = 0; i < groups.size(); ++i)
+        sizer->Show(groups[i], shown[i], true);
+    sizer->Layout();
+}
+
+void TrackLabel::serialize(std::ostream&) const
+{
+    wxLogError(_("TrackLabel::serialize called. Shouldn't have happened."));
+}
+
+void TrackLabel::serialize(std::istream&) {}
+
+void TrackLabel::destroyControls()
+{
+    sizer->Clear(true);
+    groups.clear();
+    lastShownHeights.clear();
+}
+
+void TrackLabel::discardAfterFailedLoad()
+{
+    delete this;
+}

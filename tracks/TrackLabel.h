@@ -1,0 +1,72 @@
+#pragma once
+// The control panel left of a track row. Not a window: an event receiver
+// owning a vertical box sizer of control groups, whose controls are children
+// of the main window. The main window places the sizer in its label column.
+//
+// Control ids: each panel class (and each visualisation class with controls)
+// numbers its controls from a class-wide counter that only grows
+// (RulerTrackLabel from 6000, MidiTrackLabel from 9000, AudioTrackLabel from
+// 9500, ...). Handlers are bound on the control itself, with the panel as the
+// receiver, so equal ids of different classes never reach the wrong panel.
+//
+// Ownership: the panel owns its sizer and the sizer's windows. A track's
+// destructor destroys the panel's controls; deleting the panel destroys what
+// is left and the sizer. The main window detaches the sizer from its column
+// before it deletes the panel.
+
+#include "model/Serializable.h"
+
+#include <wx/event.h>
+
+#include <vector>
+
+class Track;
+class wxBoxSizer;
+class wxSizer;
+class wxWindow;
+
+class TrackLabel : public wxEvtHandler, public Serializable {
+public:
+    TrackLabel();
+    ~TrackLabel() override;
+
+    TrackLabel(const TrackLabel&) = delete;
+    TrackLabel& operator=(const TrackLabel&) = delete;
+
+    wxBoxSizer* getSizer() const { return sizer; }
+
+    // Appends a control group at the bottom and lays the panel out.
+    virtual void addControl(wxSizer* group);
+    // Takes a group out (its windows stay alive where they are; the caller
+    // destroys them) and lays the panel out.
+    virtual void removeControl(wxSizer* group);
+    // Shows the groups top-down while they fit into height pixels and hides
+    // the rest. A hidden group counts with the height it had when last shown.
+    virtual void fitToHeight(int height);
+
+    // Every panel class writes its own record; this one logs an error.
+    void serialize(std::ostream& out) const override;
+    void serialize(std::istream& in) override;
+
+    // Destroys the panel's controls and group sizers (the sizer itself stays).
+    virtual void destroyControls();
+
+    // The track whose panel this is (set by Track::setLabel); kept so that a
+    // track and its panel never point at each other after one is gone.
+    Track* getHolderTrack() const { return holderTrack; }
+    void setHolderTrack(Track* track) { holderTrack = track; }
+
+    // Frees a panel built by a refused load, with its controls.
+    void discardAfterFailedLoad() override;
+
+    // The main window (window id 1), parent of every panel control.
+    static wxWindow* controlParent();
+
+protected:
+    wxBoxSizer* sizer = nullptr;
+    std::vector<wxSizer*> groups;
+
+private:
+    std::vector<int> lastShownHeights; // per group, pixels
+    Track* holderTrack = nullptr;
+};
