@@ -22,6 +22,8 @@
 #include <set>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -119,6 +121,28 @@ Serializable* AudioLibObject::create(std::istream& in)
     return store;
 }
 
+void AudioLibObject::FreeSamples::operator()(std::int16_t* memory) const
+{
+    std::free(memory);
+}
+
+AudioLibObject::SampleMemory AudioLibObject::makeSamples(std::uint32_t n, bool zeroed)
+{
+    const std::size_t bytes = std::max<std::size_t>(1, std::size_t(n) * sizeof(std::int16_t));
+    // calloc hands out large blocks as fresh zero pages, with no pass over them.
+    void* memory = zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
+    if (!memory)
+        return nullptr;
+    // Recordings take hundreds of megabytes: huge pages cut the page faults
+    // of filling them (where the system gives them on request).
+    const std::size_t page = 4096;
+    const auto first = (reinterpret_cast<std::uintptr_t>(memory) + page - 1) / page * page;
+    const auto last = (reinterpret_cast<std::uintptr_t>(memory) + bytes) / page * page;
+    if (bytes >= (std::size_t(4) << 20) && last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    return SampleMemory(static_cast<std::int16_t*>(memory));
+}
+
 void AudioLibObject::allocate(std::uint32_t n)
 {
     samples.reset();
@@ -126,7 +150,9 @@ void AudioLibObject::allocate(std::uint32_t n)
     writePosition = 0;
     // Zero-filled: a file shorter than its header announces leaves silence,
     // not whatever the memory held.
-    samples.reset(new std::int16_t[n]());
+    samples = makeSamples(n, true);
+    if (!samples)
+        throw std::bad_alloc();
     sampleCount = n;
 }
 
@@ -305,7 +331,7 @@ bool AudioLibObject::readSideFile(const std::string& path)
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
-    std::unique_ptr<std::int16_t[]> data(new (std::nothrow) std::int16_t[count]);
+    SampleMemory data = makeSamples(static_cast<std::uint32_t>(count), false);
     const bool read = data && std::fread(data.get(), sizeof(std::int16_t), count, file) == count;
     std::fclose(file);
     if (!read)

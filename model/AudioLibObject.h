@@ -84,7 +84,14 @@ private:
     std::uint32_t sampleCount = 0;
     std::uint32_t sampleRate = 0;           // Hz
     bool flag;
-    std::unique_ptr<std::int16_t[]> samples;
+    struct FreeSamples {
+        void operator()(std::int16_t* memory) const;
+    };
+    using SampleMemory = std::unique_ptr<std::int16_t[], FreeSamples>;
+    // n samples, all 0 when zeroed; null when there is no memory for them.
+    static SampleMemory makeSamples(std::uint32_t n, bool zeroed);
+
+    SampleMemory samples;
 
     // Loading state: whether the side file has been read, whether reading it
     // failed (then saving leaves the old file alone), and the longest range
