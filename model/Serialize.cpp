@@ -533,17 +533,40 @@ void fail(const std::string& why)
     throw LoadFailed();
 }
 
+// Stretches of the file that a load operation read as one record's fields: a
+// line start inside one belongs to a string that spans lines, whatever it holds.
+struct Stretch {
+    std::streampos from, to;
+};
+
+// A record whose fields reached past the start of the next record the first
+// pass found: that "record" was text inside a string.
+struct Overrun {
+    Stretch stretch;
+    std::string record;
+};
+
+bool insideRecord(std::streampos position, const std::vector<Stretch>& stretches)
+{
+    for (const Stretch& stretch : stretches)
+        if (stretch.from < position && position < stretch.to)
+            return true;
+    return false;
+}
+
 // The first pass: builds an object for every record. A record starts a line,
 // its token followed by an id one above the previous record's (ids are written
 // 0, 1, 2, ...). Anything else on a line start belongs to a string of the
 // previous record that spans lines, and is passed over. Returns the position
 // just after the closing record's token.
-std::streampos createObjects(std::istream& in, std::vector<RecordStart>& records)
+std::streampos createObjects(std::istream& in, std::vector<RecordStart>& records,
+                             const std::vector<Stretch>& strings)
 {
     int previousId = -1;
     while (true) {
         const std::streampos lineStart = in.tellg();
-        const std::string word = readLineStartWord(in);
+        const bool inString = insideRecord(lineStart, strings);
+        const std::string word = inString ? std::string() : readLineStartWord(in);
         if (in.eof() && word.empty())
             fail("the file ends before its closing record \"MainFrame\"");
         if (word == "MainFrame")
@@ -581,9 +604,9 @@ std::streampos createObjects(std::istream& in, std::vector<RecordStart>& records
     }
 }
 
-// The second pass: every object reads its own record. Each record must end
-// where the next one starts; a load operation that fails the stream or reads
-// past its record makes the file damaged.
+// The second pass: every object reads its own record, which must end where the
+// next one starts. A load operation that fails the stream makes the file
+// damaged; one that reads past the next record's start throws Overrun.
 void readObjects(std::istream& in, const std::vector<RecordStart>& records, std::streampos closingStart)
 {
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -597,17 +620,21 @@ void readObjects(std::istream& in, const std::vector<RecordStart>& records, std:
         int id = 0;
         readRawInt(in, id);
         record.object->serialize(in);
-        if (in.fail())
-            fail("the " + recordName(record) + " cannot be read");
+        const bool failed = in.fail();
         in.clear();
         const std::streampos end = i + 1 < records.size() ? records[i + 1].position : closingStart;
         const std::streampos reached = in.tellg();
-        if (reached > end)
-            fail("the " + recordName(record) + " runs into the next record");
-        if (!damage.empty())
-            fail(damage);
+        if (reached > end && reached != std::streampos(-1))
+            throw Overrun{{record.position, reached}, recordName(record)};
+        if (failed && damage.empty())
+            damage = "the " + recordName(record) + " cannot be read";
     }
 }
+
+// A line start inside a string can pass for a record only where its token and
+// id fit the sequence; each retry learns one more string and passes over its
+// line starts. Valid files need a retry only when a string holds such a line.
+constexpr int maxLoadRetries = 8;
 
 } // namespace
 
@@ -621,13 +648,32 @@ Project* load(std::istream& in)
     try {
         if (!in.good())
             fail("the file cannot be read");
-        std::vector<RecordStart> records;
-        const std::streampos closingEnd = createObjects(in, records);
-        const std::streampos closingStart = closingEnd - std::streamoff(9); // "MainFrame"
-        wxLogMessage(_("Serialize::load first pass ok."));
-
-        readObjects(in, records, closingStart);
+        const std::streampos start = in.tellg();
+        std::vector<Stretch> strings;
+        std::streampos closingEnd;
+        for (int attempt = 0;; ++attempt) {
+            std::vector<RecordStart> records;
+            closingEnd = createObjects(in, records, strings);
+            const std::streampos closingStart = closingEnd - std::streamoff(9); // "MainFrame"
+            wxLogMessage(_("Serialize::load first pass ok."));
+            try {
+                readObjects(in, records, closingStart);
+                break;
+            } catch (const Overrun& overrun) {
+                if (attempt == maxLoadRetries)
+                    fail("the " + overrun.record + " runs into the next record");
+                wxLogMessage("Serialize::load: a string of the %s spans lines; reading again.",
+                             fromBytes(overrun.record));
+                strings.push_back(overrun.stretch);
+                discardLoadedObjects();
+                damage.clear();
+                in.clear();
+                in.seekg(start);
+            }
+        }
         wxLogMessage(_("Serialize::load second pass ok."));
+        if (!damage.empty())
+            fail(damage);
 
         const auto first = loadMap.find(0);
         project = first == loadMap.end() ? nullptr : dynamic_cast<Project*>(first->second);
@@ -645,6 +691,9 @@ Project* load(std::istream& in)
     } catch (const std::exception& error) {
         if (damage.empty())
             damage = std::string("loading failed: ") + error.what();
+    } catch (...) {
+        if (damage.empty())
+            damage = "loading failed";
     }
     lastLoadError = damage.empty() ? std::string("the file is damaged") : damage;
     discardLoadedObjects();

@@ -59,6 +59,9 @@ public:
     }
     void addTrack(ProjectTrack* track) override { users.push_back(track); }
 
+    // Unlinks from the owning track, which is discarded on its own.
+    inline void discardAfterFailedLoad() override;
+
     inline void serialize(std::ostream& out) const override;
     inline void serialize(std::istream& in) override;
 
@@ -242,6 +245,13 @@ private:
         return track;
     }
 };
+
+void FakeRuler::discardAfterFailedLoad()
+{
+    if (owner && owner->ownedRuler == this)
+        owner->ownedRuler = nullptr;
+    delete this;
+}
 
 void FakeRuler::serialize(std::ostream& out) const
 {

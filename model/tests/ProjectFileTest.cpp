@@ -121,6 +121,26 @@ TEST_F(ProjectFileTest, ANameHoldingALineFeedAndATokenRoundTrips)
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 
+TEST_F(ProjectFileTest, ANameThatReadsLikeTheFollowingRecordsRoundTrips)
+{
+    // Its lines fit the id sequence, and one of them is a closing record.
+    row(0)->name = "x\nRulerVis 2 0 10 1 \nMainFrame 1 1 \n";
+    project->addMidiTrack(nullptr, "\nMidiTrack 3 4 Lead 2 4 \n");
+    const std::string text = saveText(*project);
+    std::vector<ProjectTrack*> rows;
+    std::string error;
+    Project* loaded = loadText(text, rows, error);
+    ASSERT_NE(nullptr, loaded) << error;
+    ASSERT_EQ(2u, rows.size());
+    EXPECT_EQ(row(0)->name, rows[0]->getName());
+    EXPECT_EQ(row(1)->name, rows[1]->getName());
+    std::ostringstream again;
+    writeProject(again, *loaded, rows);
+    EXPECT_EQ(text, again.str());
+    discardLoaded();
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+}
+
 TEST_F(ProjectFileTest, AnUnknownRecordBetweenKnownOnesIsSkipped)
 {
     const std::string text = projectRecord(0, "1 1", "3", "1") + "RulerTrack 1 5 Ruler 3 \n" +
