@@ -10,7 +10,6 @@
 
 #include "model/ProjectHost.h"
 
-#include <wx/filename.h>
 #include <wx/frame.h>
 
 #include <string>
@@ -127,6 +126,7 @@ public:
     bool saveProject(const wxString& file);
     bool loadProject(const wxString& file);
     std::string getProjectDir() const override;
+    void setProjectDir(const std::string& dir) override;
     // Path of the file the project was last saved to or loaded from; empty
     // for a project never saved.
     const wxString& getProjectFile() const { return projectFile; }
@@ -160,10 +160,6 @@ private:
     // Menu and control handlers.
     void onAbout(wxCommandEvent& event);
     void onImportAudio(wxCommandEvent& event);
-    void onImportMidi(wxCommandEvent& event);
-    void onExportMidi(wxCommandEvent& event);
-    void onImportAnnotations(wxCommandEvent& event);
-    void onExportAnnotations(wxCommandEvent& event);
     void onWriteMeterFile(wxCommandEvent& event);
     void onNewProject(wxCommandEvent& event);
     void onNewMidiTrack(wxCommandEvent& event);
@@ -190,7 +186,10 @@ private:
     void onYScroll(wxScrollEvent& event);
     void onYScale(wxScrollEvent& event);
     void onSize(wxSizeEvent& event);
-    void onMenuOpen(wxMenuEvent& event);
+
+    // Asks before a save replaces an existing file other than current.
+    bool confirmOverwrite(const wxString& path, const wxString& current);
+    void enableMenuItem(int id, bool enable);
 
     Sequencer* sequencer = nullptr;
     int tool = SelectTool;
@@ -216,7 +215,7 @@ private:
     wxMenu* transcriptionMenu = nullptr;
     wxMenu* toolsMenu = nullptr;
     Project* project = nullptr;
-    wxFileName projectDir;
+    std::string projectDir;
     wxString projectFile;
     bool projectChanged = false;
     double yScale = 1.0;

@@ -9,15 +9,16 @@
 // an audio device. The device side (stream, audio callback, scheduler timer,
 // MIDI output) plugs in behind startStream() and closeStream().
 //
-// The engine is a window object used only as an event handler: it is never
-// created as a native window. The main window ends it with Close(), whose
-// handler shuts the devices down and destroys the engine.
+// The engine is an event handler (for its scheduler timer and its close
+// request), not a window, so it builds and runs without a display. The main
+// window ends it with Close(): the close handler shuts the devices down, and
+// the engine deletes itself once the handler has run.
 
-#include <wx/window.h>
+#include <wx/event.h>
 
 class Project;
 
-class Sequencer : public wxWindow {
+class Sequencer : public wxEvtHandler {
 public:
     // Transport states, as the scheduler and the audio side see them.
     enum State { Waiting = 0, Initialised = 1, Stopped = 3, Playing = 4 };
@@ -57,6 +58,11 @@ public:
     void setRate(double rate);
     double getRate() const { return rate_; }
 
+    // Asks the engine to close, as a window is asked: the close handler
+    // stops playback and releases the devices, then the engine is deleted.
+    // The pointer is invalid afterwards. Always true: the engine never vetoes.
+    bool Close(bool force = false);
+
     // Loop range in seconds.
     void setLoop(double start, double end);
     void clearLoop();
@@ -80,6 +86,8 @@ private:
     double loopEnd_ = 0.0;
     double outputLatency_ = 0.0;   // seconds; 0 until a stream has opened
     double latencyCountdown_ = 0.0;
+
+    bool closed_ = false;
 
     static Sequencer* current_;
 

@@ -23,10 +23,18 @@ int ModalAnswer::Enter(wxDialog* dialog)
     else if (auto* files = wxDynamicCast(dialog, wxFileDialog))
         text = files->GetMessage();
     seen_.push_back(std::string(text.utf8_str()));
-    return handler_ ? handler_(dialog) : wxID_CANCEL;
+    const int answer = handler_ ? handler_(dialog) : wxID_CANCEL;
+    if (answer != KeepRunning)
+        results_.push_back(answer);
+    return answer;
 }
 
-void ModalAnswer::Exit(wxDialog*) {}
+void ModalAnswer::Exit(wxDialog* dialog)
+{
+    // Only runs that were let go record their result here.
+    if (static_cast<int>(results_.size()) < count())
+        results_.push_back(dialog->GetReturnCode());
+}
 
 void closeByTitleBar(wxDialog* dialog)
 {

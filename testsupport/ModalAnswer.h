@@ -27,6 +27,8 @@ public:
     // Titles (or messages, for message boxes) of the dialogs seen, in order.
     const std::vector<std::string>& seen() const { return seen_; }
     int count() const { return static_cast<int>(seen_.size()); }
+    // The result each modal run gave back, in order.
+    const std::vector<int>& results() const { return results_; }
 
 protected:
     int Enter(wxDialog* dialog) override;
@@ -35,6 +37,7 @@ protected:
 private:
     Handler handler_;
     std::vector<std::string> seen_;
+    std::vector<int> results_;
 };
 
 // Closes the dialog the way its title bar's close box does (a close request

@@ -1,0 +1,31 @@
+#include "app/Startup.h"
+
+#include "app/FileChoice.h"
+#include "app/MainFrame.h"
+#include "app/WindowSettings.h"
+
+#include <wx/filedlg.h>
+
+MainFrame* createMainWindow()
+{
+    const wxSize size = readWindowSize();
+    auto* frame = new MainFrame(nullptr, 1, _("Korbelt"), wxPoint(0, 0), size,
+                                wxDEFAULT_FRAME_STYLE & ~wxCLIP_CHILDREN);
+    // The constructor centred the window; the stored size goes at (0, 0).
+    frame->SetSize(0, 0, size.x, size.y);
+    frame->Show(true);
+    return frame;
+}
+
+void runStartupImports(MainFrame* frame, const wxArrayString& arguments)
+{
+    if (arguments.size() == 1)
+        frame->importAudio(arguments[0]);
+
+    const wxString path =
+        askForFile(frame, "Select audio file to import", "Audio files (*.wav;*.mp3)|*.wav;*.mp3", wxFD_OPEN);
+    if (path.empty())
+        return;
+    frame->importAudio(path);
+    frame->addAnalysisMidiTrack();
+}

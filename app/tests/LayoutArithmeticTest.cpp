@@ -1,0 +1,154 @@
+// The main window's arithmetic, without windows: row heights, spacer drags,
+// time control settings, window size checks, where log messages go and what
+// happens to an exception a handler lets escape.
+
+#include "app/LogPolicy.h"
+#include "app/MainFrameApp.h"
+#include "app/RowLayout.h"
+#include "app/TimeScale.h"
+#include "app/WindowSettings.h"
+#include "testsupport/CapturingLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+TEST(RowLayout, RowsShareTheColumnTopDown)
+{
+    const struct {
+        const char* what;
+        std::vector<RowLayoutInput> rows;
+        int available, first;
+        double yScale;
+        std::vector<int> heights;
+        int shown;
+    } cases[] = {
+        {"all fit", {{23, true}, {65, false}}, 500, 0, 1.0, {23, 65}, 2},
+        {"third row finds 12 px and is hidden", {{23, true}, {65, false}, {65, false}}, 100, 0, 1.0, {23, 65, 0}, 2},
+        {"last row takes what is left less 5", {{23, true}, {200, false}, {65, false}}, 100, 0, 1.0, {23, 72, 0}, 2},
+        {"rows 1 and 2 scrolled away, row 0 stays", {{23, true}, {65, false}, {65, false}, {65, false}}, 500, 2, 1.0,
+         {23, 0, 0, 65}, 2},
+        {"zoomed rows keep 20 px", {{23, true}, {65, false}}, 500, 0, 0.05, {23, 20}, 2},
+        {"rulers and collapsed rows ignore the zoom", {{23, true}, {30, true}, {100, false}}, 500, 0, 2.0,
+         {23, 30, 200}, 3},
+        {"zoom truncates", {{65, false}}, 500, 0, 1.5, {97}, 1},
+        {"nothing fits", {{65, false}}, 19, 0, 1.0, {0}, 0},
+        {"no rows", {}, 100, 0, 1.0, {}, 0},
+    };
+    for (const auto& c : cases) {
+        const RowLayoutResult r = layoutRows(c.rows, c.available, c.first, c.yScale);
+        EXPECT_EQ(r.heights, c.heights) << c.what;
+        EXPECT_EQ(r.shown, c.shown) << c.what;
+    }
+}
+
+TEST(RowLayout, SpacerDragStaysWithin20And1024)
+{
+    EXPECT_EQ(draggedRowHeight(65, 10, 1.0), 75);
+    EXPECT_EQ(draggedRowHeight(65, 10, 0.5), 85);   // one screen pixel is 2 px of preferred height
+    EXPECT_EQ(draggedRowHeight(65, -100, 1.0), 20);
+    EXPECT_EQ(draggedRowHeight(1000, 100, 1.0), 1024);
+    EXPECT_EQ(draggedRowHeight(65, 1, 1.5), 65);    // 65.67 truncates
+}
+
+TEST(TimeScale, ControlsFollowTheSpanInTenthsOfASecond)
+{
+    const struct {
+        double start, end, length;
+        bool scroll;
+        int position, thumb, range, sliderMax, sliderValue;
+    } cases[] = {
+        {0, 10, 60, true, 0, 100, 1200, 1200, 100},
+        {0, 120, 60, false, 0, 1200, 1200, 1200, 1200},
+        {12.34, 15.0, 60, true, 123, 26, 1200, 1200, 26}, // truncated, not rounded
+        {5, 125, 60, true, 50, 1200, 1200, 1200, 1200},   // start not 0: scrollable
+        {0, 200, 60, false, 0, 2000, 1200, 1200, 1200},   // the slider cannot pass its end
+    };
+    for (const auto& c : cases) {
+        const TimeScaleSettings s = timeScaleSettings(c.start, c.end, c.length);
+        EXPECT_TRUE(s.valid);
+        EXPECT_EQ(s.scrollEnabled, c.scroll) << c.start << ".." << c.end;
+        EXPECT_EQ(s.position, c.position) << c.start << ".." << c.end;
+        EXPECT_EQ(s.thumb, c.thumb) << c.start << ".." << c.end;
+        EXPECT_EQ(s.page, c.thumb) << c.start << ".." << c.end;
+        EXPECT_EQ(s.range, c.range) << c.start << ".." << c.end;
+        EXPECT_EQ(s.sliderMax, c.sliderMax) << c.start << ".." << c.end;
+        EXPECT_EQ(s.sliderValue, c.sliderValue) << c.start << ".." << c.end;
+    }
+}
+
+TEST(TimeScale, AbsurdSpansChangeNothingOrStayInRange)
+{
+    EXPECT_FALSE(timeScaleSettings(0, NAN, 60).valid);
+    EXPECT_FALSE(timeScaleSettings(0, 10, INFINITY).valid);
+    const TimeScaleSettings backwards = timeScaleSettings(10, 5, 60);
+    EXPECT_TRUE(backwards.valid);
+    EXPECT_EQ(backwards.thumb, 0);
+    EXPECT_EQ(backwards.sliderValue, 1);
+    const TimeScaleSettings huge = timeScaleSettings(0, 1e300, 1e300);
+    EXPECT_GT(huge.range, 0);
+    EXPECT_GE(huge.sliderValue, 1);
+}
+
+TEST(WindowSettings, GarbageSizesGiveDefaultsAndTheScreenBounds)
+{
+    const wxSize screen(1920, 1200);
+    EXPECT_EQ(sanitizedWindowSize(1100, 700, screen), wxSize(1100, 700));
+    EXPECT_EQ(sanitizedWindowSize(0, -5, screen), wxSize(1024, 686));
+    EXPECT_EQ(sanitizedWindowSize(100000, 40000, screen), wxSize(1024, 686));
+    EXPECT_EQ(sanitizedWindowSize(5000, 3000, screen), wxSize(1920, 1200));
+    EXPECT_EQ(sanitizedWindowSize(1024, 686, wxSize(800, 600)), wxSize(800, 600));
+    EXPECT_EQ(sanitizedWindowSize(1100, 700, wxSize()), wxSize(1100, 700)); // screen unknown
+}
+
+// Errors and warnings wait to be shown to the user; information and
+// diagnostics go to the diagnostics stream only.
+TEST(LogPolicy, ErrorsForTheUserDiagnosticsToStandardError)
+{
+    FILE* diagnostics = std::tmpfile();
+    ASSERT_NE(diagnostics, nullptr);
+    {
+        auto* policy = new KorbeltLog(diagnostics);
+        wxLog* previous = wxLog::SetActiveTarget(policy);
+        wxLogMessage("Project::updateLength Project 12.5 seconds long");
+        wxLogVerbose("a diagnostic");
+        EXPECT_EQ(policy->pendingForUser(), 0u);
+        wxLogError("The file could not be written.");
+        wxLogWarning("Careful.");
+        EXPECT_EQ(policy->pendingForUser(), 2u);
+        policy->discardPending();
+        wxLog::SetActiveTarget(previous);
+        delete policy;
+    }
+    std::rewind(diagnostics);
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, diagnostics))
+        text += buffer;
+    std::fclose(diagnostics);
+    EXPECT_NE(text.find("Project::updateLength Project 12.5 seconds long"), std::string::npos) << text;
+    EXPECT_EQ(text.find("could not be written"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace {
+
+// A handler that throws is reported and the program goes on.
+TEST(EscapedException, IsLoggedAsAnError)
+{
+    CapturingLog log;
+    try {
+        throw std::out_of_range("vector::_M_range_check");
+    } catch (...) {
+        logCurrentException();
+    }
+    EXPECT_TRUE(log.contains("vector::_M_range_check", wxLOG_Error));
+}
+
+} // namespace
