@@ -15,6 +15,7 @@
 #include <istream>
 #include <limits>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 
 Project* Project::current = nullptr;
@@ -505,12 +506,19 @@ void Project::serialize(std::istream& in)
     length = Serialize::readDouble(in);
     const int count = Serialize::readInt(in);
     bool haveRulerTrack = false;
+    std::set<ProjectTrack*> listed;
     for (int i = 0; i < count && !in.fail(); ++i) {
         ProjectTrack* track = dynamic_cast<ProjectTrack*>(Serialize::readRef(in));
         if (in.fail())
             break;
         if (!track) {
             Serialize::reportDamage("the project lists a track that is missing or is not a track");
+            continue;
+        }
+        // Removing a track takes out one entry: a second one would outlive
+        // the track window.
+        if (!listed.insert(track).second) {
+            Serialize::reportDamage("the project lists a track twice");
             continue;
         }
         haveRulerTrack = haveRulerTrack || track->kind() == TrackKind::Ruler;
@@ -534,8 +542,8 @@ void Project::serialize(std::istream& in)
         Serialize::reportDamage("the project has no ruler track");
     if (!activeRuler)
         Serialize::reportDamage("the project has no active ruler");
-    if (!activeTrack)
-        Serialize::reportDamage("the project has no active track");
+    if (!activeTrack || !listed.count(activeTrack))
+        Serialize::reportDamage("the project has no active track among its tracks");
 }
 
 Serializable* Project::create(std::istream& in)

@@ -187,6 +187,9 @@ TEST_F(ProjectFileTest, DamagedFilesAreRefusedAndTheOpenProjectStays)
         {"dangling track reference", projectRecord(0, "1 9", "2", "1") + ruler + rulerVis + "MainFrame 1 1 \n"},
         {"active ruler is a track", projectRecord(0, "1 1", "1", "1") + ruler + rulerVis + "MainFrame 1 1 \n"},
         {"no active track", projectRecord(0, "1 1", "2", "-1") + ruler + rulerVis + "MainFrame 1 1 \n"},
+        {"active track not in the project", projectRecord(0, "1 1", "2", "3") + ruler + rulerVis +
+                                                "RulerTrack 3 5 Other 4 \nRulerVis 4 0 10 3 \nMainFrame 1 1 \n"},
+        {"a track listed twice", projectRecord(0, "2 1 1", "2", "1") + ruler + rulerVis + "MainFrame 1 1 \n"},
         {"no ruler track", projectRecord(0, "1 1", "2", "1") + "MidiTrack 1 4 Lead 2 3 \n" + "RulerVis 2 0 10 -1 \n" +
                                "MidiDataTrack 3 1 0 0 1 false 0 \n" + "MainFrame 1 1 \n"},
         {"huge track count", projectRecord(0, "2147483647 1", "2", "1") + ruler + rulerVis + "MainFrame 1 1 \n"},
