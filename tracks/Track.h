@@ -120,6 +120,10 @@ protected:
     // What a kind of track draws under and over its visualisations.
     virtual void paintBackground(wxDC& /*dc*/) {}
     virtual void paintOverlay(wxDC& /*dc*/) {}
+    // Draws the cursor line at cursorX as the inverted column of the paint
+    // buffer, or puts the buffer's column back.
+    void drawCursorLine(wxDC& dc);
+    void restoreCursorColumn(wxDC& dc);
 
     // Project-file record, the part common to every kind of track. Register:
     // the track (logging logText), then its label, the editor (when given),
@@ -161,10 +165,6 @@ protected:
 
 private:
     void takeRulerSpan();
-    // Draws the cursor line at cursorX as the inverted column of the paint
-    // buffer, or puts the buffer's column back.
-    void drawCursorLine(wxDC& dc);
-    void restoreCursorColumn(wxDC& dc);
 
     wxDECLARE_EVENT_TABLE();
 };

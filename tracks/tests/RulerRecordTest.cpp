@@ -1,0 +1,270 @@
+// The project-file records of ruler tracks, their panels and rulers: what
+// is written, what a load restores, and damaged records that a load refuses.
+
+#include "tracks/RulerTrackLabel.h"
+#include "tracks/tests/ViewTestSupport.h"
+
+#include <wx/combobox.h>
+#include <wx/tglbtn.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+using namespace viewtest;
+
+namespace {
+
+std::string readFile(const wxString& path)
+{
+    std::ifstream in(std::string(path.fn_str()), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const wxString& path, const std::string& bytes)
+{
+    std::ofstream(std::string(path.fn_str()), std::ios::binary) << bytes;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> words(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string word; in >> word;)
+        out.push_back(word);
+    return out;
+}
+
+std::string join(const std::vector<std::string>& items)
+{
+    std::string out;
+    for (const std::string& item : items)
+        out += item + " ";
+    return out;
+}
+
+// The record of the given token and id.
+size_t findRecord(const std::vector<std::string>& fileLines, const std::string& token, int nth = 0)
+{
+    for (size_t i = 0; i < fileLines.size(); ++i)
+        if (fileLines[i].rfind(token + " ", 0) == 0 && nth-- == 0)
+            return i;
+    ADD_FAILURE() << "no " << token << " record";
+    return 0;
+}
+
+class RulerRecord : public ViewTest {
+protected:
+    // Two ruler tracks; the second ruler relative, snapping, at 2.5-12.5 s.
+    void buildProject()
+    {
+        project()->addRulerTrack();
+        RulerVis* second = ruler(1);
+        second->setSpan(2.5, 12.5);
+        wxCommandEvent relative(wxEVT_MENU, RulerVis::ID_RelativeTime);
+        rulerTrack(1)->GetEventHandler()->ProcessEvent(relative);
+        second->setSnap(true);
+        second->setFollow(false); // not stored: a loaded ruler follows
+    }
+
+    std::string save(const wxString& name)
+    {
+        EXPECT_TRUE(frame->saveProject(file(name))) << log.errorsText();
+        return readFile(file(name));
+    }
+
+    // Loads text as a project file with no project open.
+    bool load(const std::string& text)
+    {
+        frame->closeProject();
+        writeFile(file("edited.qvt"), text);
+        return frame->loadProject(file("edited.qvt"));
+    }
+};
+
+} // namespace
+
+TEST_F(RulerRecord, RecordsHoldTheFieldsInOrder)
+{
+    buildProject();
+    const std::vector<std::string> saved = lines(save("a.qvt"));
+
+    // RulerTrack: name, label, ruler, collapsed, height, visualisations.
+    std::vector<std::string> track = words(saved[findRecord(saved, "RulerTrack", 1)]);
+    const std::string name = rulerTrack(1)->getName();
+    ASSERT_EQ(track.size(), 11u);
+    EXPECT_EQ(track[2], std::to_string(name.size()));
+    EXPECT_EQ(track[3] + " " + track[4], name);
+    EXPECT_EQ(track[7], "false");
+    EXPECT_EQ(track[8], "23");
+    EXPECT_EQ(track[9], "1");
+    const std::string labelId = track[5];
+    const std::string rulerId = track[6];
+    EXPECT_EQ(track[10], rulerId); // its one visualisation is its ruler
+
+    std::vector<std::string> label = words(saved[findRecord(saved, "RulerTrackLabel", 1)]);
+    ASSERT_EQ(label.size(), 5u);
+    EXPECT_EQ(label[1], labelId);
+    EXPECT_EQ(label[2], track[1]);
+    EXPECT_EQ(label[3], rulerId);
+    EXPECT_EQ(label[4], "-1"); // no partner
+    EXPECT_EQ(saved[findRecord(saved, "RulerTrackLabel", 1)].back(), ' ');
+
+    std::vector<std::string> ruler = words(saved[findRecord(saved, "RulerVis", 1)]);
+    EXPECT_EQ(ruler[1], rulerId);
+    EXPECT_EQ(join(ruler), "RulerVis " + rulerId + " " + track[1] + " -1 1 " + track[1] +
+                               " 0 2.5 12.5 true false false false false false true ");
+}
+
+TEST_F(RulerRecord, LoadRestoresRulersAndPanels)
+{
+    buildProject();
+    const std::string first = save("a.qvt");
+    const std::string firstName = rulerTrack(1)->getName();
+    const int nextName = RulerTrack::nameCounter;
+    frame->closeProject();
+    ASSERT_TRUE(frame->loadProject(file("a.qvt"))) << log.errorsText();
+
+    ASSERT_EQ(frame->getTrackRows().size(), 2u);
+    EXPECT_EQ(rulerTrack(1)->getName(), firstName);
+    EXPECT_EQ(RulerTrack::nameCounter, nextName); // loaded names take no number
+    RulerVis* loaded = ruler(1);
+    double start = 0, end = 0;
+    loaded->getSpan(start, end);
+    EXPECT_EQ(start, 2.5);
+    EXPECT_EQ(end, 12.5);
+    EXPECT_TRUE(loaded->isTimeRuler());
+    EXPECT_FALSE(loaded->isAbsoluteTime());
+    EXPECT_TRUE(loaded->getSnap());
+    EXPECT_TRUE(loaded->getFollow());
+    EXPECT_EQ(loaded->getUserTracks(), std::vector<Track*>{rulerTrack(1)});
+    EXPECT_EQ(loaded->getTrack(), rulerTrack(1));
+    // The ruler's submenu is in the track's menu again, showing its mode.
+    wxMenu* menu = rulerTrack(1)->getContextMenu();
+    EXPECT_NE(menu->FindItem("Ruler"), wxNOT_FOUND);
+    ASSERT_TRUE(loaded->getMenu());
+    EXPECT_TRUE(loaded->getMenu()->IsChecked(RulerVis::ID_RelativeTime));
+    // The panel shows the loaded switches.
+    auto* panel = dynamic_cast<RulerTrackLabel*>(rulerTrack(1)->getLabel());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->getRuler(), loaded);
+    EXPECT_EQ(panel->getTrack(), rulerTrack(1));
+    EXPECT_TRUE(panel->getSnapButton()->GetValue());
+    EXPECT_TRUE(panel->getFollowButton()->GetValue());
+
+    // Save, load, save: the last two files are the same bytes.
+    const std::string second = save("b.qvt");
+    frame->closeProject();
+    ASSERT_TRUE(frame->loadProject(file("b.qvt"))) << log.errorsText();
+    EXPECT_EQ(save("c.qvt"), second);
+    EXPECT_FALSE(first.empty());
+}
+
+TEST_F(RulerRecord, DamagedRulerRecordsAreRefused)
+{
+    buildProject();
+    // Synchronise the second ruler to the first, so the first has a link.
+    auto* panel = dynamic_cast<RulerTrackLabel*>(rulerTrack(1)->getLabel());
+    ASSERT_TRUE(panel);
+    panel->getSyncChoice()->SetSelection(1);
+    panel->synchronise(1);
+    ASSERT_TRUE(panel->isSynced());
+    const std::vector<std::string> saved = lines(save("linked.qvt"));
+    const size_t firstRuler = findRecord(saved, "RulerVis", 0);
+    const size_t secondRuler = findRecord(saved, "RulerVis", 1);
+    const std::vector<std::string> a = words(saved[firstRuler]);
+    const std::vector<std::string> b = words(saved[secondRuler]);
+    // RulerVis id owner partner nUsers users... nLinks links... start end flags
+    ASSERT_EQ(a[4], "1");
+    ASSERT_EQ(a[6], "1");
+    ASSERT_EQ(a[7], b[1]);
+    ASSERT_EQ(b[6], "0");
+
+    auto edited = [&](size_t index, std::vector<std::string> record) {
+        std::vector<std::string> copy = saved;
+        copy[index] = join(record);
+        std::string text;
+        for (const std::string& line : copy)
+            text += line + "\n";
+        return text;
+    };
+    auto withSpan = [&](std::vector<std::string> record, const char* start, const char* end) {
+        size_t links = std::stoul(record[5 + std::stoul(record[4])]);
+        size_t at = 6 + std::stoul(record[4]) + links;
+        record[at] = start;
+        record[at + 1] = end;
+        return record;
+    };
+    std::vector<std::string> selfLinked = a;
+    selfLinked[7] = a[1];
+    std::vector<std::string> cycle = b;
+    cycle[6] = "1";
+    cycle.insert(cycle.begin() + 7, a[1]);
+    std::vector<std::string> ownerless = a;
+    ownerless[2] = "-1";
+    std::vector<std::string> userNotATrack = a;
+    userNotATrack[5] = a[1];
+
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"a ruler linked to itself", edited(firstRuler, selfLinked)},
+        {"two rulers linked to each other", edited(secondRuler, cycle)},
+        {"a span that ends before it starts", edited(firstRuler, withSpan(a, "5", "3"))},
+        {"an empty span", edited(firstRuler, withSpan(a, "5", "5"))},
+        {"a span of infinite length", edited(firstRuler, withSpan(a, "0", "1e999"))},
+        {"a ruler without its track", edited(firstRuler, ownerless)},
+        {"a user that is not a track", edited(firstRuler, userNotATrack)},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        EXPECT_FALSE(load(c.text)) << c.what;
+        EXPECT_TRUE(log.hasErrors()) << c.what;
+        EXPECT_EQ(frame->getProject(), nullptr) << c.what;
+        EXPECT_TRUE(frame->getTrackRows().empty()) << c.what;
+    }
+
+    // Panels and tracks that lose what they need.
+    std::vector<std::string> trackRecord = words(saved[findRecord(saved, "RulerTrack", 1)]);
+    std::vector<std::string> noLabel = trackRecord;
+    noLabel[5] = "-1";
+    std::vector<std::string> noRuler = trackRecord;
+    noRuler[6] = "-1";
+    std::vector<std::string> labelRecord = words(saved[findRecord(saved, "RulerTrackLabel", 1)]);
+    std::vector<std::string> panelWithoutTrack = labelRecord;
+    panelWithoutTrack[2] = "-1";
+    std::vector<std::string> partnerNotARuler = labelRecord;
+    partnerNotARuler[4] = labelRecord[2];
+    const struct {
+        const char* what;
+        std::string text;
+    } more[] = {
+        {"a ruler track without its panel", edited(findRecord(saved, "RulerTrack", 1), noLabel)},
+        {"a ruler track without its ruler", edited(findRecord(saved, "RulerTrack", 1), noRuler)},
+        {"a panel without its track", edited(findRecord(saved, "RulerTrackLabel", 1), panelWithoutTrack)},
+        {"a partner that is a track", edited(findRecord(saved, "RulerTrackLabel", 1), partnerNotARuler)},
+    };
+    for (const auto& c : more) {
+        log.clear();
+        EXPECT_FALSE(load(c.text)) << c.what;
+        EXPECT_TRUE(log.hasErrors()) << c.what;
+        EXPECT_EQ(frame->getProject(), nullptr) << c.what;
+    }
+
+    // The file itself loads.
+    std::string text;
+    for (const std::string& line : saved)
+        text += line + "\n";
+    log.clear();
+    EXPECT_TRUE(load(text)) << log.errorsText();
+}

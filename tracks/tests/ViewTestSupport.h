@@ -1,0 +1,184 @@
+#pragma once
+// Shared by the track and visualisation GUI tests: the main window with an
+// open project (one ruler track), a plain track kind for routing tests and a
+// visualisation that records what reaches it.
+
+#include "app/MainFrame.h"
+#include "app/MainFrameApp.h"
+#include "app/Startup.h"
+#include "model/Project.h"
+#include "testsupport/CapturingLog.h"
+#include "testsupport/GuiTest.h"
+#include "tracks/MouseInfo.h"
+#include "tracks/PaintInfo.h"
+#include "tracks/RulerTrack.h"
+#include "tracks/Track.h"
+#include "visualisations/RulerVis.h"
+#include "visualisations/Visualisation.h"
+
+#include <gtest/gtest.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace viewtest {
+
+// A track of no particular kind (it scrolls at the edges like audio and MIDI
+// tracks) that records its repaints and popup requests.
+class PlainTrack : public Track {
+public:
+    explicit PlainTrack(const std::string& trackName, bool* destroyed = nullptr)
+        : Track(trackName), destroyedFlag(destroyed)
+    {
+        setPreferredHeight(65);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) { paintThroughBuffer(); });
+    }
+    ~PlainTrack() override
+    {
+        if (destroyedFlag)
+            *destroyedFlag = true;
+    }
+
+    TrackKind kind() const override { return TrackKind::Audio; }
+    void serialize(std::ostream&) const override {}
+    void serialize(std::istream&) override {}
+
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override
+    {
+        ++refreshes;
+        Track::Refresh(eraseBackground, rect);
+    }
+
+    using Track::autoScroll;
+    using Track::drawCursorLine;
+
+    int refreshes = 0;
+    int popups = 0;
+
+protected:
+    void popupContextMenu(int, int) override { ++popups; }
+
+private:
+    bool* destroyedFlag;
+};
+
+// Records draw, mouse and key calls in a log shared by several instances.
+class RecordingVis : public Visualisation {
+public:
+    RecordingVis(Track* owner, const wxString& visName, std::vector<std::string>* calls)
+        : Visualisation(owner, visName), log(calls)
+    {
+    }
+
+    void draw(const PaintInfo& info) override
+    {
+        log->push_back("draw " + std::string(name.utf8_str()));
+        lastPaint = info;
+    }
+    void onMouse(MouseInfo& info) override
+    {
+        log->push_back("mouse " + std::string(name.utf8_str()));
+        lastMouse = info;
+        lastMouse.event = nullptr;
+    }
+    void onChar(wxKeyEvent&) override { log->push_back("key " + std::string(name.utf8_str())); }
+
+    std::vector<std::string>* log;
+    PaintInfo lastPaint;
+    MouseInfo lastMouse;
+};
+
+// The main window (id 1) with a new project: one ruler track, active.
+class ViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        home = wxFileName::CreateTempFileName("korbelt-views");
+        wxRemoveFile(home);
+        ASSERT_TRUE(wxMkdir(home));
+        const char* previous = std::getenv("HOME");
+        previousHome = previous ? previous : "";
+        setenv("HOME", home.fn_str(), 1);
+        registerApplicationFactories();
+        frame = createMainWindow();
+        frame->newProject();
+        guitest::pump();
+    }
+
+    void TearDown() override
+    {
+        if (frame) {
+            frame->setProjectChanged(false);
+            frame->Destroy();
+            frame = nullptr;
+        }
+        guitest::pump();
+        setenv("HOME", previousHome.c_str(), 1);
+        wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
+    }
+
+    Project* project() const { return frame->getProject(); }
+    RulerTrack* rulerTrack(size_t row = 0) const
+    {
+        return dynamic_cast<RulerTrack*>(frame->getTrackRows().at(row).track);
+    }
+    RulerVis* ruler(size_t row = 0) const { return rulerTrack(row)->getRuler(); }
+    wxString file(const wxString& name) const { return wxFileName(home, name).GetFullPath(); }
+
+    CapturingLog log;
+    MainFrame* frame = nullptr;
+    wxString home;
+    std::string previousHome;
+};
+
+// The toolkit paints a shown window when its frame clock next ticks; waits
+// (up to two seconds) until the track has painted once.
+inline bool waitForPaint(Track* track)
+{
+    for (int i = 0; i < 200 && !track->getPaintBuffer().IsOk(); ++i) {
+        guitest::pump();
+        if (!track->getPaintBuffer().IsOk())
+            wxMilliSleep(10);
+    }
+    return track->getPaintBuffer().IsOk();
+}
+
+// Renders a track as its paint would, at its client size, into a bitmap.
+inline wxImage renderTrack(Track* track)
+{
+    wxSize size = track->GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        track->render(dc);
+    }
+    return bitmap.ConvertToImage();
+}
+
+inline int brightness(const wxImage& image, int x, int y)
+{
+    return (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y)) / 3;
+}
+
+// Cairo draws one-pixel lines crisp but may shade their ends: tests look at
+// the interior of lines only.
+inline bool dark(const wxImage& image, int x, int y)
+{
+    return brightness(image, x, y) < 80;
+}
+
+inline bool light(const wxImage& image, int x, int y)
+{
+    return brightness(image, x, y) > 180;
+}
+
+} // namespace viewtest
