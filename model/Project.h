@@ -138,6 +138,13 @@ public:
     void serialize(std::ostream& out) const override;
     void serialize(std::istream& in) override;
     static Serializable* create(std::istream& in);
+    // Frees the project only: the audio it kept after the load is discarded
+    // with the load's other objects.
+    void discardAfterFailedLoad() override
+    {
+        ownedAudio.forget();
+        delete this;
+    }
 
     // Guards what the audio callback reads (see the top of this header).
     std::mutex mixLock;

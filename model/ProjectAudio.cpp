@@ -31,3 +31,9 @@ void ProjectAudio::keepAll(const AudioDataTrack& track)
     for (const AudioSegmentEntry& entry : track.getPlacements())
         keep(entry.segment);
 }
+
+void ProjectAudio::forget()
+{
+    segments.clear();
+    channels.clear();
+}

@@ -25,6 +25,9 @@ public:
     void keep(AudioSegment* segment);
     // The track's segments and their channels.
     void keepAll(const AudioDataTrack& track);
+    // Lets go of everything without freeing it: for a project discarded with
+    // the other objects of its load, which are freed one by one.
+    void forget();
 
     bool holds(const AudioLibObject* channel) const { return channels.count(const_cast<AudioLibObject*>(channel)) != 0; }
     bool holds(const AudioSegment* segment) const { return segments.count(const_cast<AudioSegment*>(segment)) != 0; }

@@ -277,3 +277,18 @@ TEST_F(AudioProjectFile, UnwritableSideFileFailsTheSave)
     EXPECT_TRUE(log.contains("AudioLibObject::serialize", wxLOG_Error));
     EXPECT_EQ(readBytes(dir.file("a.qvt")), before) << "the old project file stays";
 }
+
+TEST_F(AudioProjectFile, DiscardingALoadAfterAfterLoadFreesTheAudioOnce)
+{
+    // The loaded project keeps its audio at afterLoad; discarding every object
+    // of the load frees each channel and segment by itself (the sanitizer
+    // builds catch a double free or a leak).
+    ASSERT_TRUE(save(dir.file("a.qvt")));
+    registerFakeViewFactories();
+    std::vector<ProjectTrack*> rows;
+    std::string error;
+    Project* loaded = loadProjectFile(dir.file("a.qvt"), rows, error);
+    ASSERT_NE(loaded, nullptr) << error;
+    loaded->afterLoad();
+    Serialize::discardLoadedObjects();
+}
