@@ -15,6 +15,19 @@
 #include "model/ProjectHost.h"
 #include "model/ProjectTrack.h"
 
+namespace {
+
+// The events of one MIDI data track for the window [start, start + duration):
+// its placed segments' notes, nothing when muted, velocities scaled by its
+// volume, its program change once. Its placements hold no segments yet, so a
+// track has no events to give until it places them.
+void appendTrackEvents(const MidiDataTrack& /*data*/, double /*start*/, double /*duration*/,
+                       std::vector<MidiEvent>& /*events*/)
+{
+}
+
+} // namespace
+
 std::unique_lock<std::mutex> lockCurrentMix()
 {
     if (Project* project = Project::getCurrent())
@@ -118,12 +131,7 @@ std::vector<MidiEvent> Project::getMidiEvents(double start, double duration)
             if (entry == midiSolo.end() || !entry->second)
                 continue;
         }
-        // The track's own events (mute, volume, program change) come from its
-        // placements, which hold no segments yet: nothing to append until
-        // MidiDataTrack::getEvents exists.
-        (void)data;
-        (void)start;
-        (void)duration;
+        appendTrackEvents(*data, start, duration, events);
     }
     return events;
 }

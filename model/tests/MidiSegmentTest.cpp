@@ -1,10 +1,12 @@
 #include "model/MidiSegment.h"
+#include "model/Serialize.h"
 
 #include "testsupport/CapturingLog.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -225,4 +227,79 @@ TEST(MidiSegment, MoveStartKeepsProjectTimes)
     EXPECT_DOUBLE_EQ(segment->getBegin(), 0.0);
     segment->moveEnd(2.0);
     EXPECT_DOUBLE_EQ(segment->getEnd(), 3.5);
+}
+
+namespace {
+
+// The segment's record line, as a save writes it.
+std::string recordOf(const MidiSegment& segment)
+{
+    oidMap.clear();
+    Serialize::savePhase = false;
+    std::ostringstream out;
+    segment.serialize(out);
+    Serialize::saveMap(out);
+    oidMap.clear();
+    return out.str();
+}
+
+// A segment read back from its record line: factory first, then its load.
+SegmentPtr loadRecord(const std::string& line)
+{
+    loadMap.clear();
+    std::istringstream first(line);
+    std::string token;
+    first >> token;
+    SegmentPtr segment(static_cast<MidiSegment*>(MidiSegment::create(first)));
+    std::istringstream second(line);
+    int id = 0;
+    second >> token >> id;
+    second.get();
+    segment->serialize(second);
+    loadMap.clear();
+    return segment;
+}
+
+} // namespace
+
+TEST(MidiSegment, RecordRoundTripRenumbersNotes)
+{
+    auto segment = makeSegment(4.0);
+    segment->addNote(0.5, 1.0, 60, 100, 3, true);
+    segment->addNote(2.0, 0.25, 72, 64, 3, false);
+    segment->getNote(99);   // uses up id 2
+    segment->addNote(3.0, 0.5, 48, 1, 9, false);
+
+    const std::string line = recordOf(*segment);
+    EXPECT_EQ(line, "MidiSegment 0 0 4 3 0.5 1.5 60 100 3 true 2 2.25 72 64 3 false 3 3.5 48 1 9 false \n");
+
+    auto loaded = loadRecord(line);
+    ASSERT_EQ(loaded->getNotes().size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const Note& a = segment->getNotes()[i];
+        const Note& b = loaded->getNotes()[i];
+        EXPECT_EQ(b.id, i);
+        EXPECT_DOUBLE_EQ(b.start, a.start);
+        EXPECT_DOUBLE_EQ(b.end, a.end);
+        EXPECT_EQ(b.pitch, a.pitch);
+        EXPECT_EQ(b.velocity, a.velocity);
+        EXPECT_EQ(b.channel, a.channel);
+        EXPECT_EQ(b.selected, a.selected);
+    }
+    EXPECT_DOUBLE_EQ(loaded->getEnd(), 4.0);
+    EXPECT_EQ(loaded->getNextNoteId(), 3);
+    EXPECT_EQ(loaded->getName(), "MIDI " + std::to_string(loaded->getSerial()));
+    EXPECT_EQ(recordOf(*loaded), line) << "saving the loaded segment writes the same line";
+}
+
+TEST(MidiSegment, LoadedNoteValuesOutOfRangeAreBroughtIntoRange)
+{
+    CapturingLog log;
+    auto loaded = loadRecord("MidiSegment 0 0 4 2 0 1 200 -5 16 false 1 2 64 100 0 false \n");
+    ASSERT_EQ(loaded->getNotes().size(), 2u);
+    EXPECT_EQ(loaded->getNotes()[0].pitch, 127);
+    EXPECT_EQ(loaded->getNotes()[0].velocity, 0);
+    EXPECT_EQ(loaded->getNotes()[0].channel, 15);
+    EXPECT_EQ(loaded->getNotes()[1].pitch, 64);
+    EXPECT_TRUE(log.contains("out of range", wxLOG_Error));
 }
