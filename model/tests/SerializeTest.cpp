@@ -84,29 +84,32 @@ TEST(SerializeFieldForms, ValuesReadBackAsWritten)
     EXPECT_FALSE(in.fail());
 }
 
+// The number conventions of a German desktop: decimal comma, grouped thousands.
+struct CommaDecimal : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
 TEST(SerializeFieldForms, NumbersIgnoreTheLocale)
 {
-    std::locale comma;
-    bool found = false;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"}) {
-        try {
-            comma = std::locale(name);
-            found = true;
-            break;
-        } catch (const std::runtime_error&) {
-        }
-    }
-    if (!found)
-        GTEST_SKIP() << "no comma-decimal locale is installed";
+    const std::locale comma(std::locale::classic(), new CommaDecimal);
+    const std::locale previous = std::locale::global(comma);
     std::ostringstream out;
     out.imbue(comma);
     Serialize::writeDouble(0.8, out);
     Serialize::writeInt(12345, out);
-    EXPECT_EQ("0.8 12345 ", out.str());
+    Serialize::writeDoubleVector({1234.5678}, out);
+    EXPECT_EQ("0.8 12345 1 1234.57 ", out.str());
     std::istringstream in(out.str());
     in.imbue(comma);
     EXPECT_DOUBLE_EQ(0.8, Serialize::readDouble(in));
     EXPECT_EQ(12345, Serialize::readInt(in));
+    std::vector<double> values;
+    Serialize::readDoubleVector(values, in);
+    EXPECT_EQ(std::vector<double>{1234.57}, values);
+    EXPECT_FALSE(in.fail());
+    std::locale::global(previous);
 }
 
 TEST(SerializeFieldForms, ANonFiniteDoubleIsWrittenAsZeroWithAnError)
