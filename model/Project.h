@@ -152,6 +152,8 @@ public:
 private:
     friend MidiDataTrack* CreateChordTrack(const std::vector<float>& chords,
                                            const std::vector<float>& pitches);
+    // The loader makes the project that was current before a refused load
+    // current again (Serialize.cpp).
     friend class ProjectFileAccess;
 
     void setTimeControlsFromRuler(ProjectTrack* track);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <exception>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <set>
 
@@ -402,8 +403,7 @@ void saveMap(std::ostream& out)
             wxLogError(_("Serialize::saveMap error, not found id %i"), id);
             continue;
         }
-        // The vector may grow while an object writes (a late registration of
-        // the same id cannot happen, but keep indices to stay safe).
+        // Indexed: writing may register objects, which adds to byId.
         for (std::size_t i = 0; i < found->second.size(); ++i) {
             const Serializable* object = found->second[i];
             object->serialize(out);
