@@ -180,12 +180,6 @@ void AudioDataTrack::addSegment(AudioSegment* segment, double start, int sampleR
     rebuildStorage();
 }
 
-void AudioDataTrack::addSegmentUnlocked(AudioSegment* segment, double start, int sampleRate)
-{
-    placements.push_back({segment, start, sampleAt(start, sampleRate)});
-    markChanged();
-}
-
 void AudioDataTrack::rebuildStorage()
 {
     // The salience store is made here once the analysis engine provides it;

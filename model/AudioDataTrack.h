@@ -7,8 +7,7 @@
 // takes no lock of its own. Everything else runs on the GUI thread. The
 // mutators the views call (setVolume, setPan, toggleMute, moveSegment,
 // addSegment, normalize) take Project::mixLock of the current project for the
-// change itself, so call them without holding it; the *Unlocked variants are
-// for code that already holds it.
+// change itself, so call them without holding it.
 //
 // Ownership: the track owns its placement list and its Storage, not its
 // segments; the project frees the segments and their stores
@@ -54,9 +53,6 @@ public:
     // Appends the placement {segment, start, trunc(start x sampleRate)}, then
     // makes the track's salience store anew (outside the mix lock).
     void addSegment(AudioSegment* segment, double start, int sampleRate);
-    // The placement part of addSegment, for callers holding the mix lock;
-    // call rebuildStorage() after releasing it.
-    void addSegmentUnlocked(AudioSegment* segment, double start, int sampleRate);
     // Makes the salience store for the current placements. Never call it
     // while holding Project::mixLock: the store may allocate.
     void rebuildStorage();

@@ -188,10 +188,10 @@ void AudioLibObject::normalize()
 {
     wxLogMessage(_("Normalizing audio"));
     auto lock = lockCurrentMix();
-    normalizeUnlocked();
+    scaleToFullScale();
 }
 
-void AudioLibObject::normalizeUnlocked()
+void AudioLibObject::scaleToFullScale()
 {
     std::uint32_t peak = 0;
     for (std::uint32_t i = 0; i < sampleCount; ++i)

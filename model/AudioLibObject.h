@@ -62,8 +62,6 @@ public:
     // Scales the samples so the peak lands just below full scale. Takes
     // Project::mixLock of the current project for the change.
     void normalize();
-    // The scaling itself, for callers that already hold the mix lock.
-    void normalizeUnlocked();
 
     // The side file's name: the last component of the store's name, so a
     // name can never lead the file out of the project folder.
@@ -74,6 +72,7 @@ public:
     void requireLength(std::uint32_t end);
 
 private:
+    void scaleToFullScale();
     bool readSideFile(const std::string& path);
     void reportShortSideFile() const;
 

@@ -29,9 +29,6 @@ public:
     // the other objects of its load, which are freed one by one.
     void forget();
 
-    bool holds(const AudioLibObject* channel) const { return channels.count(const_cast<AudioLibObject*>(channel)) != 0; }
-    bool holds(const AudioSegment* segment) const { return segments.count(const_cast<AudioSegment*>(segment)) != 0; }
-
 private:
     // Sets: a channel or segment reached on several paths is freed once.
     std::set<AudioSegment*> segments;
