@@ -93,8 +93,7 @@ void reportDamage(const std::string& what);
 const std::string& loadError();
 // Discards every object of loadMap in descending id order, clears the map and
 // makes the project that was current before the load current again: for a
-// load refused after Serialize::load returned (a bad closing record), before
-// Project::afterLoad has handed the loaded audio to the project.
+// load refused after Serialize::load returned (a bad closing record).
 void discardLoadedObjects();
 
 // For save operations that write beside the project file (sample side files):

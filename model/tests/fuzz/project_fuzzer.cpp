@@ -24,15 +24,6 @@ protected:
     void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override {}
 };
 
-// What Project::afterLoad does, except taking ownership of the audio: the
-// loaded objects are freed one by one afterwards.
-void layOut(Project& project)
-{
-    project.rebuildTrackLists();
-    project.updateLength();
-    project.updateSyncChoices();
-}
-
 std::string save(const Project& project, const std::vector<ProjectTrack*>& rows)
 {
     std::ostringstream out;
@@ -65,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         return 0;
     }
-    layOut(*project);
+    project->afterLoad();
     const std::string first = save(*project, rows);
     Serialize::discardLoadedObjects();
 
@@ -73,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     project = readProject(again, rows, error);
     if (!project)
         std::abort();   // what was saved must load
-    layOut(*project);
+    project->afterLoad();
     const std::string second = save(*project, rows);
     Serialize::discardLoadedObjects();
     if (first != second)
