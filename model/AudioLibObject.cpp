@@ -262,7 +262,8 @@ void AudioLibObject::serialize(std::ostream& out) const
     if (sideFileMissing) {
         // Writing the empty store would destroy a file the user may still
         // restore; the segments keep their ranges for that.
-        wxLogMessage("AudioLibObject::serialize kept the audio data file \"%s\", which failed to load.",
+        wxLogMessage("AudioLibObject::serialize did not write \"%s\": the channel's samples failed to load, "
+                     "and an empty file would replace them when the file comes back.",
                      fromUtf8(path));
         return;
     }
