@@ -1,0 +1,338 @@
+// Meter tracker: construction, input, lifecycle, the analysis driver and the
+// block periodicity of the resonator passes.
+#include "lib/meter_noncausal/mTracker.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "lib/meter_noncausal/AnalysisCancelled.h"
+
+namespace meterTracker {
+
+namespace {
+
+// Refuses an unsupported rate before anything is derived from it.
+unsigned checkedRate(unsigned rate)
+{
+    Onsets::checkRate(rate);
+    return rate;
+}
+
+const unsigned nBandSignals = 37;
+
+} // namespace
+
+mTracker::mTracker(unsigned rate)
+    : params(checkedRate(rate)), sampleRate(rate), updateRate(1.0), accentAnalyser(static_cast<int>(rate))
+{
+    tatums.assign(1, 0.0);
+    beats.assign(1, 0.0);
+    bars.assign(1, 0.0);
+    nChannels = 0;
+    channelMean.assign(1, 0.0);
+    channelEnergy.assign(1, 0.0);
+    bandAccentSignals.assign(nBandSignals, std::vector<double>());
+
+    sampleRate = rate;
+    updateRate = 1.0;
+    accentAnalyser.setSampleRate(rate);
+    params.setSampleRate(rate);
+    reset();
+
+    nChannels = static_cast<uint32_t>(
+        std::ceil(static_cast<double>(params.nBands) / params.bandsPerChannel));
+    channelMean.resize(nChannels, 0.0);
+    buildBanks();
+
+    phaseScore.clear();
+    phaseBack.clear();
+    phaseCandidates.clear();
+    periodCandidates.clear();
+    periodObservation.clear();
+    periodScore.clear();
+    periodBack.clear();
+    channelEnergy.assign(nChannels, 0.0);
+}
+
+mTracker::~mTracker() = default;
+
+void mTracker::buildBanks()
+{
+    resonators.clear();
+    for (unsigned ch = 0; ch < nChannels; ++ch)
+        resonators.push_back(std::make_unique<Resonators>(
+            params.delays, params.gains, params.integrationDecay,
+            static_cast<int>(params.resonatorHop)));
+}
+
+void mTracker::reset()
+{
+    accentAnalyser.reset();
+    tatums.assign(1, 0.0);
+    beats.assign(1, 0.0);
+    bars.assign(1, 0.0);
+    for (unsigned ch = 0; ch < nChannels; ++ch) {
+        resonators[ch]->reset();
+        channelMean[ch] = 0.0;
+    }
+    pulseParams = ZEBMathLibrary::Matrix<std::complex<double>>(1, 1);
+    direction = ZEBMathLibrary::Matrix<unsigned>(1, 1, 0u);
+    blocksDone = 0;
+    nextFrame = 0;
+    std::fill(channelEnergy.begin(), channelEnergy.end(), 0.0);
+}
+
+void mTracker::setSampleRate(unsigned rate)
+{
+    checkedRate(rate);
+    updateRate = 1.0;
+    sampleRate = rate;
+    accentAnalyser.setSampleRate(rate);
+    params.setSampleRate(rate);
+    // The delays follow the accent frame rate: banks built for another
+    // rate would no longer match the parameters.
+    buildBanks();
+    reset();
+}
+
+void mTracker::setCancelFlag(const std::atomic<bool>* flag)
+{
+    cancelFlag = flag;
+    accentAnalyser.setCancelFlag(flag);
+}
+
+void mTracker::checkCancelled() const
+{
+    if (cancelFlag && cancelFlag->load(std::memory_order_relaxed))
+        throw AnalysisCancelled();
+}
+
+void mTracker::addSamples(const double* samples, unsigned count)
+{
+    accentAnalyser.addSamples(samples, count);
+}
+
+bool mTracker::analyse()
+{
+    try {
+        return runAnalysis();
+    } catch (const AnalysisCancelled&) {
+        return false;
+    }
+}
+
+void mTracker::sizeBlockTables(unsigned nB)
+{
+    const unsigned K = params.nPeriodCandidates;
+    const unsigned Q = params.nPhaseCandidates;
+    const BlockScores::value_type periodBlock(2 * K, std::vector<double>(3, 0.0));
+    const BlockPointers::value_type periodPointers(2 * K, std::vector<unsigned>(3, 0u));
+    periodCandidates.assign(nB, periodBlock);
+    periodObservation.assign(nB, periodBlock);
+    periodScore.assign(nB, periodBlock);
+    periodBack.assign(nB, periodPointers);
+    const BlockScores::value_type phaseBlock(Q, std::vector<double>(2, 0.0));
+    const BlockPointers::value_type phasePointers(Q, std::vector<unsigned>(2, 0u));
+    phaseScore.assign(nB, phaseBlock);
+    phaseBack.assign(nB, phasePointers);
+    phaseCandidates.assign(nB, phaseBlock);
+
+    phaseDelay.resize(nB, 2, 0.0);
+    if (pulseParams.nCols() < 3 || pulseParams.nRows() < nB)
+        pulseParams.resize(nB, 3, std::complex<double>(0.0, 0.0));
+    if (direction.nCols() < 3 || direction.nRows() < nB)
+        direction.resize(nB, 3, 0u);
+    phaseObservation = ZEBMathLibrary::Matrix<double>(Q, 2, 0.0);
+}
+
+bool mTracker::runAnalysis()
+{
+    // The passes and the phase estimation read every frame from 0 on, so a
+    // tracker analyses once per reset.
+    if (blocksDone > 0)
+        return false;
+    checkCancelled();
+
+    // Intake.
+    if (!accentAnalyser.process())
+        return false;
+    checkCancelled();
+    const double fr = params.frameRate;
+    const unsigned L = static_cast<unsigned>(roundHalfUp(fr / updateRate));
+    ZEBMathLibrary::Matrix<double> A(1, 1);
+    if (!accentAnalyser.getAccentBlock(A, nextFrame))
+        return false;
+    const unsigned F = A.nCols();
+    const unsigned end = nextFrame + F;
+    if (end < L)
+        return false;
+    const unsigned nB = static_cast<unsigned>(std::floor((static_cast<double>(end) - L) / L) + 1);
+    if (nB <= blocksDone)
+        return false;
+
+    // A holds bands x frames; the steps below read it band by band, which
+    // gives the same values as working on its transpose.
+    const unsigned B = A.nRows();
+    for (unsigned c = 0; c < B; ++c) {
+        std::vector<double>& signal = bandAccentSignals.at(c);
+        const double* row = A[c];
+        for (unsigned r = 0; r < F; ++r) {
+            const std::size_t index = static_cast<std::size_t>(nextFrame) + r;
+            if (signal.size() <= index)
+                signal.push_back(0.0);
+            signal.at(index) = row[r];
+        }
+    }
+
+    // Channel sums of bandsPerChannel bands each, lowest bands first; only
+    // the channels the accent input has are run.
+    const unsigned perChannel = params.bandsPerChannel;
+    const unsigned nChA = static_cast<unsigned>(std::ceil(static_cast<double>(B) / perChannel));
+    activeChannels = std::min(nChA, nChannels);
+    ChannelInput input;
+    input.channels.assign(activeChannels, std::vector<double>(F, 0.0));
+    for (unsigned ch = 0; ch < activeChannels; ++ch) {
+        std::vector<double>& channel = input.channels[ch];
+        for (unsigned k = 0; k < perChannel && perChannel * ch + k < B; ++k) {
+            const double* row = A[perChannel * ch + k];
+            for (unsigned r = 0; r < F; ++r)
+                channel[r] += row[r];
+        }
+    }
+    A = ZEBMathLibrary::Matrix<double>(1, 1);
+
+    // Running mean per channel; every frame then loses the final mean.
+    for (unsigned ch = 0; ch < activeChannels; ++ch) {
+        std::vector<double>& channel = input.channels[ch];
+        double mean = channelMean[ch];
+        for (unsigned r = 0; r < F; ++r) {
+            const double n = static_cast<double>(nextFrame) + r;
+            mean = (n * mean + channel[r]) / (n + 1);
+        }
+        channelMean[ch] = mean;
+        for (unsigned r = 0; r < F; ++r)
+            channel[r] -= mean;
+        input.reversed.emplace_back(channel.rbegin(), channel.rend());
+    }
+    checkCancelled();
+
+    // Preparation.
+    sizeBlockTables(nB);
+    std::fill(channelEnergy.begin(), channelEnergy.end(), 0.0);
+    const unsigned U = params.nResonators;
+    std::vector<std::vector<double>> backwardS(nB), backwardW(nB);
+
+    std::vector<double> s, w;
+    std::vector<const double*> inputs(activeChannels);
+    const double warmUpSeconds = 3.0;
+
+    // Backward pass: block b is forward block nB-1-b read backwards; the
+    // newest end - nB*L frames are left out of both passes.
+    for (unsigned b = blocksDone; b < nB; ++b) {
+        checkCancelled();
+        const unsigned first = (end - nB * L) + b * L;
+        for (unsigned ch = 0; ch < activeChannels; ++ch)
+            inputs[ch] = input.reversed[ch].data() + first;
+        blockPeriodicity(first + L - 1, inputs, s, w);
+        if ((b + 1) * fr < 2 * (warmUpSeconds * fr)) {
+            const double weight = (b + 1) * fr / (2 * warmUpSeconds * fr);
+            for (unsigned u = 0; u < U; ++u)
+                s[u] *= weight;
+        }
+        std::vector<double>& column = backwardS[nB - 1 - b];
+        column.resize(U);
+        for (unsigned u = 0; u < U; ++u)
+            column[u] = 0.8 * s[u];
+        backwardW[nB - 1 - b] = w;
+    }
+
+    // Restart.
+    nextFrame = 0;
+    blocksDone = 0;
+    for (unsigned ch = 0; ch < nChannels; ++ch)
+        resonators[ch]->reset();
+    std::fill(channelEnergy.begin(), channelEnergy.end(), 0.0);
+
+    // Forward pass with the period search.
+    for (unsigned b = blocksDone; b < nB; ++b) {
+        checkCancelled();
+        const unsigned first = b * L;
+        for (unsigned ch = 0; ch < activeChannels; ++ch)
+            inputs[ch] = input.channels[ch].data() + first;
+        blockPeriodicity(first + L - 1, inputs, s, w);
+        nextFrame = first + L;
+        if (0.8 * (b + 1) * fr < 2 * (warmUpSeconds * fr)) {
+            const double weight = 0.8 * (b + 1) * fr / (2 * warmUpSeconds * fr);
+            for (unsigned u = 0; u < U; ++u)
+                s[u] *= weight;
+        }
+        estimatePeriods(b, 0, s, w);
+        estimatePeriods(b, 1, backwardS[b], backwardW[b]);
+        periodStep(b);
+    }
+    backwardS.clear();
+    backwardW.clear();
+
+    // Completion.
+    checkCancelled();
+    choosePeriods();
+    estimatePhases(input, F, L, nB);
+    makePulseTrains();
+    blocksDone = nB;
+    accentAnalyser.discardBefore(nextFrame);
+    return true;
+}
+
+void mTracker::blockPeriodicity(unsigned lastFrame, const std::vector<const double*>& inputs,
+                                std::vector<double>& s, std::vector<double>& w)
+{
+    const unsigned U = params.nResonators;
+    const unsigned L = static_cast<unsigned>(roundHalfUp(params.frameRate / updateRate));
+    const double beta = params.integrationDecay;
+
+    // Share of the white-noise energy each comb has built up by now.
+    w.resize(U);
+    for (unsigned u = 0; u < U; ++u) {
+        const double periods = std::ceil((lastFrame + 1.0) / params.delays[u]);
+        const double decay = std::pow(params.gains[u], periods);
+        w[u] = (1 - decay * decay) * params.normalisation[u].first;
+    }
+
+    s.assign(U, 0.0);
+    const unsigned nCh = static_cast<unsigned>(inputs.size());
+    std::vector<double> channelS(U);
+    for (unsigned ch = 0; ch < nCh; ++ch) {
+        Resonators& bank = *resonators[ch];
+        const double e = bank.advance(inputs[ch], L);
+        const double E = std::pow(beta, static_cast<double>(L)) * channelEnergy[ch] + e;
+        channelEnergy[ch] = E;
+
+        // r_u: mean squared comb output over the last tau_u frames, read
+        // straight from resonator u's delay line (a_u times the outputs).
+        const double scale = (1 - beta) * E;
+        for (unsigned u = 0; u < U; ++u) {
+            const double* line = bank.delayLine(u);
+            const double a2 = params.gains[u] * params.gains[u];
+            double sum = 0.0;
+            for (unsigned j = 0; j <= u; ++j)
+                sum += line[j] * line[j] / a2;
+            const double r = 1.0 / (u + 1) * sum;
+            // A channel whose input has been exactly zero all along has no
+            // energy to normalise by: no periodicity rather than 0/0.
+            double value = E > 0 ? r / scale - w[u] : 0.0;
+            if (value < 0)
+                value = 0.0;
+            if (ch == 0)
+                channelS[u] = value;
+            else
+                channelS[u] += value;
+        }
+    }
+    if (nCh == 1)
+        s = channelS;
+    else
+        for (unsigned u = 0; u < U; ++u)
+            s[u] = channelS[u] * (1.0 / nCh);
+}
+
+} // namespace meterTracker
