@@ -9,12 +9,39 @@ namespace meterTracker {
 
 namespace {
 
+// Two doubles, one SSE2 register on x86-64. Lane arithmetic is plain IEEE
+// multiply and add, so results equal those of scalar code.
+typedef double Lanes __attribute__((vector_size(16)));
+
+inline Lanes loadLanes(const double* p)
+{
+    Lanes v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void storeLanes(double* p, Lanes v)
+{
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
+// Brings cell `shift` of the delay line S to the front (oldest first).
+void rotateToFront(double* S, std::size_t tau, std::size_t shift, std::vector<double>& scratch)
+{
+    if (shift == 0)
+        return;
+    scratch.assign(S, S + shift);
+    std::copy(S + shift, S + tau, S);
+    std::copy(scratch.begin(), scratch.end(), S + (tau - shift));
+}
+
 // Advances one delay line S of length tau over the n inputs x; y (may be
 // null) receives the filter output. Afterwards S holds its values oldest
 // first. The three kinds of resonator follow the gain: 0 is the lag product
 // x(t) x(t - tau), +-1 the feed-forward comb x(t) + g x(t - tau), anything
 // else the recursive comb.
-void runComb(const double* x, std::size_t n, double* S, std::size_t tau, double g, double* y)
+void runComb(const double* x, std::size_t n, double* S, std::size_t tau, double g, double* y,
+             std::vector<double>& scratch)
 {
     if (g == 0.0) {
         // S holds the last tau inputs.
@@ -39,25 +66,34 @@ void runComb(const double* x, std::size_t n, double* S, std::size_t tau, double 
         // y[t] = c x[t] + S[t mod tau]; S[t mod tau] = g y[t]. Runs of up to
         // tau frames touch distinct delay-line cells, so each run is a plain
         // element-wise loop.
+        const Lanes cv = {c, c}, gv = {g, g};
         for (std::size_t t = 0; t < n;) {
             const std::size_t run = std::min(tau, n - t);
             const double* xr = x + t;
+            std::size_t i = 0;
             if (y) {
                 double* yr = y + t;
-                for (std::size_t i = 0; i < run; ++i) {
+                for (; i + 2 <= run; i += 2) {
+                    const Lanes v = cv * loadLanes(xr + i) + loadLanes(S + i);
+                    storeLanes(yr + i, v);
+                    storeLanes(S + i, gv * v);
+                }
+                for (; i < run; ++i) {
                     const double v = c * xr[i] + S[i];
                     yr[i] = v;
                     S[i] = g * v;
                 }
             } else {
-                for (std::size_t i = 0; i < run; ++i)
+                for (; i + 2 <= run; i += 2)
+                    storeLanes(S + i, gv * (cv * loadLanes(xr + i) + loadLanes(S + i)));
+                for (; i < run; ++i)
                     S[i] = g * (c * xr[i] + S[i]);
             }
             t += run;
         }
     }
-    // Cell n mod tau holds the oldest value: bring it to the front.
-    std::rotate(S, S + n % tau, S + tau);
+    // Cell n mod tau holds the oldest value.
+    rotateToFront(S, tau, n % tau, scratch);
 }
 
 // Integrates the squared (or, for the lag product, raw) values v[0..n-1] in
@@ -116,11 +152,11 @@ void Resonators::combFilterBank(const double* x, double* state, const double* de
                                 std::size_t n, double w, int hop, std::size_t nOutputs,
                                 double* outputs, double* inputEnergy)
 {
-    std::vector<double> y(n);
+    std::vector<double> y(n), scratch;
     for (unsigned r = 0; r < nResonators; ++r) {
         const std::size_t tau = static_cast<std::size_t>(delays[r]);
         const double g = gains[r];
-        runComb(x, n, state + static_cast<std::size_t>(r) * maxDelay, tau, g, y.data());
+        runComb(x, n, state + static_cast<std::size_t>(r) * maxDelay, tau, g, y.data(), scratch);
         if (w > 0) {
             if (g != 0.0)
                 for (std::size_t t = 0; t < n; ++t)
@@ -173,10 +209,21 @@ void Resonators::process(const std::vector<double>& x, std::vector<double>& ener
 
 double Resonators::advance(const double* x, std::size_t n)
 {
-    METER_CHECK("../lib/meter_noncausal/Resonators.cpp", n != 0 && hop < 1);
-    for (unsigned r = 0; r < nResonators; ++r)
+    advanceRange(x, n, 0, nResonators);
+    return inputEnergy(x, n);
+}
+
+void Resonators::advanceRange(const double* x, std::size_t n, unsigned first, unsigned count)
+{
+    METER_CHECK("../lib/meter_noncausal/Resonators.cpp", n != 0 && first + count <= nResonators);
+    for (unsigned r = first; r < first + count; ++r)
         runComb(x, n, state.data() + static_cast<std::size_t>(r) * maxDelay, delays[r], gains[r],
-                nullptr);
+                nullptr, scratch);
+}
+
+double Resonators::inputEnergy(const double* x, std::size_t n) const
+{
+    METER_CHECK("../lib/meter_noncausal/Resonators.cpp", n != 0 && hop < 1);
     const double w = integration;
     if (w <= 0)
         return 0.0;

@@ -39,6 +39,11 @@ public:
     // which the meter analysis does not read; returns the block's input
     // energy (the single output of process() for hop < 1, 0 when w <= 0).
     double advance(const double* x, std::size_t n);
+    // advance() split up: the delay lines of resonators first..first+count-1
+    // only, and the input energy alone, so that a caller can read a few delay
+    // lines while they are still in cache.
+    void advanceRange(const double* x, std::size_t n, unsigned first, unsigned count);
+    double inputEnergy(const double* x, std::size_t n) const;
 
     // The delay line of resonator r: its delay's values, oldest first.
     const double* delayLine(unsigned r) const { return state.data() + static_cast<std::size_t>(r) * maxDelay; }
@@ -57,6 +62,7 @@ private:
     double integration;
     int hop;
     std::vector<double> state; // nResonators * maxDelay
+    std::vector<double> scratch; // reused by advance()
 };
 
 } // namespace meterTracker

@@ -20,6 +20,59 @@ unsigned checkedRate(unsigned rate)
 
 const unsigned nBandSignals = 37;
 
+typedef double Lanes __attribute__((vector_size(16)));
+
+// The delay lines of resonators u0..u0+7 of a bank with the delays 1..U are
+// advanced over the block and then, while still in cache, reduced to
+// sums[u] = sum over j = 0..u, in that order, of line_u[j]^2 / a_u^2.
+// The eight resonators run side by side, two per register, so that their
+// additions do not wait for each other; each one still adds its own terms in
+// ascending j, so every sum is the one a plain loop gives.
+void advanceAndSumSquares(Resonators& bank, const double* x, unsigned n,
+                          const std::vector<double>& gains, std::vector<double>& sums)
+{
+    const unsigned U = bank.size();
+    unsigned u0 = 0;
+    for (; u0 + 8 <= U; u0 += 8) {
+        bank.advanceRange(x, n, u0, 8);
+        const double* line[8];
+        double a2[8];
+        for (unsigned i = 0; i < 8; ++i) {
+            line[i] = bank.delayLine(u0 + i);
+            a2[i] = gains[u0 + i] * gains[u0 + i];
+        }
+        const Lanes d0 = {a2[0], a2[1]}, d1 = {a2[2], a2[3]}, d2 = {a2[4], a2[5]}, d3 = {a2[6], a2[7]};
+        Lanes s0 = {0.0, 0.0}, s1 = s0, s2 = s0, s3 = s0;
+        for (unsigned j = 0; j <= u0; ++j) {
+            const Lanes v0 = {line[0][j], line[1][j]};
+            const Lanes v1 = {line[2][j], line[3][j]};
+            const Lanes v2 = {line[4][j], line[5][j]};
+            const Lanes v3 = {line[6][j], line[7][j]};
+            s0 += v0 * v0 / d0;
+            s1 += v1 * v1 / d1;
+            s2 += v2 * v2 / d2;
+            s3 += v3 * v3 / d3;
+        }
+        double lane[8] = {s0[0], s0[1], s1[0], s1[1], s2[0], s2[1], s3[0], s3[1]};
+        // The longer lines' remaining terms, still in ascending j.
+        for (unsigned i = 1; i < 8; ++i)
+            for (unsigned j = u0 + 1; j <= u0 + i; ++j)
+                lane[i] += line[i][j] * line[i][j] / a2[i];
+        for (unsigned i = 0; i < 8; ++i)
+            sums[u0 + i] = lane[i];
+    }
+    if (u0 < U)
+        bank.advanceRange(x, n, u0, U - u0);
+    for (unsigned u = u0; u < U; ++u) {
+        const double* line = bank.delayLine(u);
+        const double a2 = gains[u] * gains[u];
+        double sum = 0.0;
+        for (unsigned j = 0; j <= u; ++j)
+            sum += line[j] * line[j] / a2;
+        sums[u] = sum;
+    }
+}
+
 } // namespace
 
 mTracker::mTracker(unsigned rate)
@@ -300,10 +353,11 @@ void mTracker::blockPeriodicity(unsigned lastFrame, const std::vector<const doub
 
     s.assign(U, 0.0);
     const unsigned nCh = static_cast<unsigned>(inputs.size());
-    std::vector<double> channelS(U);
+    std::vector<double> channelS(U), r(U);
     for (unsigned ch = 0; ch < nCh; ++ch) {
         Resonators& bank = *resonators[ch];
-        const double e = bank.advance(inputs[ch], L);
+        const double e = bank.inputEnergy(inputs[ch], L);
+        advanceAndSumSquares(bank, inputs[ch], L, params.gains, r);
         const double E = std::pow(beta, static_cast<double>(L)) * channelEnergy[ch] + e;
         channelEnergy[ch] = E;
 
@@ -311,15 +365,10 @@ void mTracker::blockPeriodicity(unsigned lastFrame, const std::vector<const doub
         // straight from resonator u's delay line (a_u times the outputs).
         const double scale = (1 - beta) * E;
         for (unsigned u = 0; u < U; ++u) {
-            const double* line = bank.delayLine(u);
-            const double a2 = params.gains[u] * params.gains[u];
-            double sum = 0.0;
-            for (unsigned j = 0; j <= u; ++j)
-                sum += line[j] * line[j] / a2;
-            const double r = 1.0 / (u + 1) * sum;
+            const double ru = 1.0 / (u + 1) * r[u];
             // A channel whose input has been exactly zero all along has no
             // energy to normalise by: no periodicity rather than 0/0.
-            double value = E > 0 ? r / scale - w[u] : 0.0;
+            double value = E > 0 ? ru / scale - w[u] : 0.0;
             if (value < 0)
                 value = 0.0;
             if (ch == 0)
