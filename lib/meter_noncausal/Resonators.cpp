@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lib/meter_noncausal/HugePages.h"
 #include "lib/meter_noncausal/MeterCheck.h"
 
 namespace meterTracker {
@@ -25,75 +26,67 @@ inline void storeLanes(double* p, Lanes v)
     __builtin_memcpy(p, &v, sizeof v);
 }
 
-// Brings cell `shift` of the delay line S to the front (oldest first).
-void rotateToFront(double* S, std::size_t tau, std::size_t shift, std::vector<double>& scratch)
-{
-    if (shift == 0)
-        return;
-    scratch.assign(S, S + shift);
-    std::copy(S + shift, S + tau, S);
-    std::copy(scratch.begin(), scratch.end(), S + (tau - shift));
-}
-
 // Advances one delay line S of length tau over the n inputs x; y (may be
-// null) receives the filter output. Afterwards S holds its values oldest
-// first. The three kinds of resonator follow the gain: 0 is the lag product
-// x(t) x(t - tau), +-1 the feed-forward comb x(t) + g x(t - tau), anything
-// else the recursive comb.
-void runComb(const double* x, std::size_t n, double* S, std::size_t tau, double g, double* y,
-             std::vector<double>& scratch)
+// null) receives the filter output. The line is circular: cell `oldest`
+// holds its oldest value, and the value needed at frame t of the block is in
+// cell (oldest + t) mod tau, which then receives the new one; so no values
+// move between blocks. The three kinds of resonator follow the gain: 0 is the
+// lag product x(t) x(t - tau), +-1 the feed-forward comb x(t) + g x(t - tau),
+// anything else the recursive comb.
+void runComb(const double* x, std::size_t n, double* S, std::size_t tau, unsigned& oldest,
+             double g, double* y)
 {
-    if (g == 0.0) {
-        // S holds the last tau inputs.
-        for (std::size_t t = 0, k = 0; t < n; ++t) {
-            if (y)
-                y[t] = x[t] * S[k];
-            S[k] = x[t];
-            if (++k == tau)
-                k = 0;
-        }
-    } else if (g == 1.0 || g == -1.0) {
-        // S holds g times the last tau inputs.
-        for (std::size_t t = 0, k = 0; t < n; ++t) {
-            if (y)
-                y[t] = x[t] + S[k];
-            S[k] = g * x[t];
-            if (++k == tau)
-                k = 0;
-        }
-    } else {
-        const double c = 1 - g;
-        // y[t] = c x[t] + S[t mod tau]; S[t mod tau] = g y[t]. Runs of up to
-        // tau frames touch distinct delay-line cells, so each run is a plain
-        // element-wise loop.
-        const Lanes cv = {c, c}, gv = {g, g};
-        for (std::size_t t = 0; t < n;) {
-            const std::size_t run = std::min(tau, n - t);
-            const double* xr = x + t;
+    const double c = 1 - g;
+    const Lanes cv = {c, c}, gv = {g, g};
+    std::size_t k = oldest;
+    // Runs up to the end of the line touch distinct cells, so each run is a
+    // plain element-wise loop.
+    for (std::size_t t = 0; t < n;) {
+        const std::size_t run = std::min(tau - k, n - t);
+        const double* xr = x + t;
+        double* Sr = S + k;
+        double* yr = y ? y + t : nullptr;
+        if (g == 0.0) {
+            // The line holds the last tau inputs.
+            for (std::size_t i = 0; i < run; ++i) {
+                if (yr)
+                    yr[i] = xr[i] * Sr[i];
+                Sr[i] = xr[i];
+            }
+        } else if (g == 1.0 || g == -1.0) {
+            // The line holds g times the last tau inputs.
+            for (std::size_t i = 0; i < run; ++i) {
+                if (yr)
+                    yr[i] = xr[i] + Sr[i];
+                Sr[i] = g * xr[i];
+            }
+        } else {
+            // y[t] = (1 - g) x[t] + g y[t - tau]; the line holds g y.
             std::size_t i = 0;
-            if (y) {
-                double* yr = y + t;
+            if (yr) {
                 for (; i + 2 <= run; i += 2) {
-                    const Lanes v = cv * loadLanes(xr + i) + loadLanes(S + i);
+                    const Lanes v = cv * loadLanes(xr + i) + loadLanes(Sr + i);
                     storeLanes(yr + i, v);
-                    storeLanes(S + i, gv * v);
+                    storeLanes(Sr + i, gv * v);
                 }
                 for (; i < run; ++i) {
-                    const double v = c * xr[i] + S[i];
+                    const double v = c * xr[i] + Sr[i];
                     yr[i] = v;
-                    S[i] = g * v;
+                    Sr[i] = g * v;
                 }
             } else {
                 for (; i + 2 <= run; i += 2)
-                    storeLanes(S + i, gv * (cv * loadLanes(xr + i) + loadLanes(S + i)));
+                    storeLanes(Sr + i, gv * (cv * loadLanes(xr + i) + loadLanes(Sr + i)));
                 for (; i < run; ++i)
-                    S[i] = g * (c * xr[i] + S[i]);
+                    Sr[i] = g * (c * xr[i] + Sr[i]);
             }
-            t += run;
         }
+        t += run;
+        k += run;
+        if (k == tau)
+            k = 0;
     }
-    // Cell n mod tau holds the oldest value.
-    rotateToFront(S, tau, n % tau, scratch);
+    oldest = static_cast<unsigned>(k);
 }
 
 // Integrates the squared (or, for the lag product, raw) values v[0..n-1] in
@@ -134,8 +127,12 @@ Resonators::Resonators(const std::vector<unsigned>& delays_, const std::vector<d
       maxDelay(delays_.empty() ? 0 : *std::max_element(delays_.begin(), delays_.end())),
       integration(integration_),
       hop(hop_),
-      state(static_cast<std::size_t>(nResonators) * maxDelay, 0.0)
+      oldestCell(nResonators, 0u)
 {
+    const std::size_t cells = static_cast<std::size_t>(nResonators) * maxDelay;
+    state.reserve(cells);
+    meterMemory::adviseHugePages(state.data(), cells * sizeof(double));
+    state.assign(cells, 0.0);
     METER_CHECK("../lib/meter_noncausal/Resonators.cpp", gains.size() == delays.size());
     // A delay of 0 has no delay line to cycle through.
     METER_CHECK("../lib/meter_noncausal/Resonators.cpp",
@@ -145,18 +142,19 @@ Resonators::Resonators(const std::vector<unsigned>& delays_, const std::vector<d
 void Resonators::reset()
 {
     std::fill(state.begin(), state.end(), 0.0);
+    std::fill(oldestCell.begin(), oldestCell.end(), 0u);
 }
 
-void Resonators::combFilterBank(const double* x, double* state, const double* delays,
-                                const double* gains, unsigned nResonators, unsigned maxDelay,
-                                std::size_t n, double w, int hop, std::size_t nOutputs,
-                                double* outputs, double* inputEnergy)
+void Resonators::combFilterBank(const double* x, double* state, unsigned* oldest,
+                                const double* delays, const double* gains, unsigned nResonators,
+                                unsigned maxDelay, std::size_t n, double w, int hop,
+                                std::size_t nOutputs, double* outputs, double* inputEnergy)
 {
-    std::vector<double> y(n), scratch;
+    std::vector<double> y(n);
     for (unsigned r = 0; r < nResonators; ++r) {
         const std::size_t tau = static_cast<std::size_t>(delays[r]);
         const double g = gains[r];
-        runComb(x, n, state + static_cast<std::size_t>(r) * maxDelay, tau, g, y.data(), scratch);
+        runComb(x, n, state + static_cast<std::size_t>(r) * maxDelay, tau, oldest[r], g, y.data());
         if (w > 0) {
             if (g != 0.0)
                 for (std::size_t t = 0; t < n; ++t)
@@ -201,8 +199,9 @@ void Resonators::process(const std::vector<double>& x, std::vector<double>& ener
     if (outputs.nRows() != rows || outputs.nCols() != cols)
         outputs.resize(static_cast<unsigned>(rows), cols, 0.0);
     std::vector<double> inputEnergy(nOutputs);
-    combFilterBank(x.data(), state.data(), delaysAsDouble.data(), gains.data(), nResonators,
-                   maxDelay, n, w, hop, nOutputs, outputs.data(), inputEnergy.data());
+    combFilterBank(x.data(), state.data(), oldestCell.data(), delaysAsDouble.data(), gains.data(),
+                   nResonators, maxDelay, n, w, hop, nOutputs, outputs.data(),
+                   inputEnergy.data());
     if (w > 0)
         energy = inputEnergy;
 }
@@ -217,8 +216,8 @@ void Resonators::advanceRange(const double* x, std::size_t n, unsigned first, un
 {
     METER_CHECK("../lib/meter_noncausal/Resonators.cpp", n != 0 && first + count <= nResonators);
     for (unsigned r = first; r < first + count; ++r)
-        runComb(x, n, state.data() + static_cast<std::size_t>(r) * maxDelay, delays[r], gains[r],
-                nullptr, scratch);
+        runComb(x, n, state.data() + static_cast<std::size_t>(r) * maxDelay, delays[r],
+                oldestCell[r], gains[r], nullptr);
 }
 
 double Resonators::inputEnergy(const double* x, std::size_t n) const
@@ -236,16 +235,34 @@ double Resonators::inputEnergy(const double* x, std::size_t n) const
     return energy;
 }
 
+void Resonators::copyDelayLine(unsigned r, double* out) const
+{
+    const double* cells = state.data() + static_cast<std::size_t>(r) * maxDelay;
+    const unsigned tau = delays[r];
+    const unsigned first = oldestCell[r];
+    std::copy(cells + first, cells + tau, out);
+    std::copy(cells, cells + first, out + (tau - first));
+}
+
 void Resonators::getState(ZEBMathLibrary::Matrix<double>& m) const
 {
     if (nResonators == 0 || maxDelay == 0)
         return;
     if (m.nRows() != nResonators || m.nCols() != maxDelay)
         m.resize(nResonators, maxDelay, 0.0);
+    // The state read as one array of nResonators slices of maxDelay values,
+    // each slice its delay line oldest first and zeros beyond its delay.
+    auto value = [this](std::size_t index) {
+        const std::size_t r = index / maxDelay, k = index % maxDelay;
+        const unsigned tau = delays[r];
+        if (k >= tau)
+            return 0.0;
+        return state[r * maxDelay + (oldestCell[r] + k) % tau];
+    };
     for (unsigned i = 0; i < nResonators; ++i) {
         double* row = m[i];
         for (unsigned c = i; c < maxDelay; ++c)
-            row[c] = state[static_cast<std::size_t>(c) * nResonators + i];
+            row[c] = value(static_cast<std::size_t>(c) * nResonators + i);
     }
 }
 

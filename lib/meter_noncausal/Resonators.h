@@ -1,7 +1,8 @@
 // A bank of feedback comb filters ("resonators") listening to one accent
 // signal. Resonator r computes y(t) = (1 - a_r) x(t) + a_r y(t - tau_r); its
-// delay line holds a_r times its last tau_r outputs, oldest first, so that
-// blocks of any length chain seamlessly.
+// delay line holds a_r times its last tau_r outputs, so that blocks of any
+// length chain seamlessly. Each line is stored as a ring (its oldest value
+// in cell oldestCell[r]); getState and copyDelayLine present it oldest first.
 #pragma once
 
 #include <cstddef>
@@ -45,15 +46,20 @@ public:
     void advanceRange(const double* x, std::size_t n, unsigned first, unsigned count);
     double inputEnergy(const double* x, std::size_t n) const;
 
-    // The delay line of resonator r: its delay's values, oldest first.
-    const double* delayLine(unsigned r) const { return state.data() + static_cast<std::size_t>(r) * maxDelay; }
+    // The delay line of resonator r, oldest first, into out (its delay's
+    // count of values).
+    void copyDelayLine(unsigned r, double* out) const;
+    // The ring itself: delay(r) cells, the oldest value in cell oldest(r).
+    const double* cells(unsigned r) const { return state.data() + static_cast<std::size_t>(r) * maxDelay; }
+    unsigned oldest(unsigned r) const { return oldestCell[r]; }
+    unsigned delay(unsigned r) const { return delays[r]; }
     unsigned size() const { return nResonators; }
 
 private:
-    static void combFilterBank(const double* x, double* state, const double* delays,
-                               const double* gains, unsigned nResonators, unsigned maxDelay,
-                               std::size_t n, double w, int hop, std::size_t nOutputs,
-                               double* outputs, double* inputEnergy);
+    static void combFilterBank(const double* x, double* state, unsigned* oldest,
+                               const double* delays, const double* gains, unsigned nResonators,
+                               unsigned maxDelay, std::size_t n, double w, int hop,
+                               std::size_t nOutputs, double* outputs, double* inputEnergy);
 
     std::vector<unsigned> delays;
     std::vector<double> gains;
@@ -62,7 +68,7 @@ private:
     double integration;
     int hop;
     std::vector<double> state; // nResonators * maxDelay
-    std::vector<double> scratch; // reused by advance()
+    std::vector<unsigned> oldestCell; // per resonator: the cell of its oldest value
 };
 
 } // namespace meterTracker

@@ -22,55 +22,78 @@ const unsigned nBandSignals = 37;
 
 typedef double Lanes __attribute__((vector_size(16)));
 
-// The delay lines of resonators u0..u0+7 of a bank with the delays 1..U are
-// advanced over the block and then, while still in cache, reduced to
-// sums[u] = sum over j = 0..u, in that order, of line_u[j]^2 / a_u^2.
-// The eight resonators run side by side, two per register, so that their
+// Term j of resonator u's sum: (j-th oldest delay-line value)^2 / a_u^2.
+inline double squaredTerm(const Resonators& bank, unsigned u, unsigned j, double a2)
+{
+    const double v = bank.cells(u)[(bank.oldest(u) + j) % bank.delay(u)];
+    return v * v / a2;
+}
+
+// Advances the delay lines of resonators u0..u0+count-1 (count <= 8) of a
+// bank with the delays 1..U over the block x and then, while they are still
+// in cache, reduces them to sums[i] = sum over j = 0..u, in that order, of
+// line_u[j]^2 / a_u^2 for u = u0 + i, where line_u[j] is the j-th oldest
+// value. Eight resonators run side by side, two per register, so that their
 // additions do not wait for each other; each one still adds its own terms in
 // ascending j, so every sum is the one a plain loop gives.
-void advanceAndSumSquares(Resonators& bank, const double* x, unsigned n,
-                          const std::vector<double>& gains, std::vector<double>& sums)
+void advanceAndSumSquares(Resonators& bank, const double* x, unsigned n, unsigned u0,
+                          unsigned count, const double* a2, double* sums)
 {
-    const unsigned U = bank.size();
-    unsigned u0 = 0;
-    for (; u0 + 8 <= U; u0 += 8) {
-        bank.advanceRange(x, n, u0, 8);
-        const double* line[8];
-        double a2[8];
-        for (unsigned i = 0; i < 8; ++i) {
-            line[i] = bank.delayLine(u0 + i);
-            a2[i] = gains[u0 + i] * gains[u0 + i];
+    bank.advanceRange(x, n, u0, count);
+    if (count < 8) {
+        for (unsigned i = 0; i < count; ++i) {
+            double sum = 0.0;
+            for (unsigned j = 0; j <= u0 + i; ++j)
+                sum += squaredTerm(bank, u0 + i, j, a2[i]);
+            sums[i] = sum;
         }
-        const Lanes d0 = {a2[0], a2[1]}, d1 = {a2[2], a2[3]}, d2 = {a2[4], a2[5]}, d3 = {a2[6], a2[7]};
-        Lanes s0 = {0.0, 0.0}, s1 = s0, s2 = s0, s3 = s0;
-        for (unsigned j = 0; j <= u0; ++j) {
-            const Lanes v0 = {line[0][j], line[1][j]};
-            const Lanes v1 = {line[2][j], line[3][j]};
-            const Lanes v2 = {line[4][j], line[5][j]};
-            const Lanes v3 = {line[6][j], line[7][j]};
+        return;
+    }
+    const double* cells[8];
+    unsigned first[8], tau[8];
+    for (unsigned i = 0; i < 8; ++i) {
+        cells[i] = bank.cells(u0 + i);
+        first[i] = bank.oldest(u0 + i);
+        tau[i] = bank.delay(u0 + i);
+    }
+    const Lanes d0 = {a2[0], a2[1]}, d1 = {a2[2], a2[3]}, d2 = {a2[4], a2[5]}, d3 = {a2[6], a2[7]};
+    Lanes s0 = {0.0, 0.0}, s1 = s0, s2 = s0, s3 = s0;
+    // Terms j = 0..u0 are common to all eight. The j-th oldest value of line
+    // i is cell first_i + j until the ring wraps at j = tau_i - first_i, then
+    // cell first_i + j - tau_i: split j at the wraps so that each stretch
+    // reads every line at a fixed offset.
+    const unsigned common = u0 + 1;
+    for (unsigned j0 = 0; j0 < common;) {
+        unsigned j1 = common;
+        const double* p[8];
+        for (unsigned i = 0; i < 8; ++i) {
+            const unsigned wrap = tau[i] - first[i];
+            std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(first[i]);
+            if (j0 < wrap)
+                j1 = std::min(j1, wrap);
+            else
+                offset -= tau[i];
+            p[i] = cells[i] + (static_cast<std::ptrdiff_t>(j0) + offset);
+        }
+        for (unsigned j = 0; j < j1 - j0; ++j) {
+            const Lanes v0 = {p[0][j], p[1][j]};
+            const Lanes v1 = {p[2][j], p[3][j]};
+            const Lanes v2 = {p[4][j], p[5][j]};
+            const Lanes v3 = {p[6][j], p[7][j]};
             s0 += v0 * v0 / d0;
             s1 += v1 * v1 / d1;
             s2 += v2 * v2 / d2;
             s3 += v3 * v3 / d3;
         }
-        double lane[8] = {s0[0], s0[1], s1[0], s1[1], s2[0], s2[1], s3[0], s3[1]};
-        // The longer lines' remaining terms, still in ascending j.
-        for (unsigned i = 1; i < 8; ++i)
-            for (unsigned j = u0 + 1; j <= u0 + i; ++j)
-                lane[i] += line[i][j] * line[i][j] / a2[i];
-        for (unsigned i = 0; i < 8; ++i)
-            sums[u0 + i] = lane[i];
+        j0 = j1;
     }
-    if (u0 < U)
-        bank.advanceRange(x, n, u0, U - u0);
-    for (unsigned u = u0; u < U; ++u) {
-        const double* line = bank.delayLine(u);
-        const double a2 = gains[u] * gains[u];
-        double sum = 0.0;
-        for (unsigned j = 0; j <= u; ++j)
-            sum += line[j] * line[j] / a2;
-        sums[u] = sum;
-    }
+    double lane[8] = {s0[0], s0[1], s1[0], s1[1], s2[0], s2[1], s3[0], s3[1]};
+    // The longer lines' remaining terms, still in ascending j.
+    for (unsigned i = 1; i < 8; ++i)
+        for (unsigned j = u0 + 1; j <= u0 + i; ++j)
+            lane[i] += squaredTerm(bank, u0 + i, j, a2[i]);
+    for (unsigned i = 0; i < 8; ++i)
+        sums[i] = lane[i];
 }
 
 } // namespace
@@ -228,6 +251,7 @@ bool mTracker::runAnalysis()
     const unsigned B = A.nRows();
     for (unsigned c = 0; c < B; ++c) {
         std::vector<double>& signal = bandAccentSignals.at(c);
+        signal.reserve(static_cast<std::size_t>(nextFrame) + F);
         const double* row = A[c];
         for (unsigned r = 0; r < F; ++r) {
             const std::size_t index = static_cast<std::size_t>(nextFrame) + r;
@@ -275,28 +299,27 @@ bool mTracker::runAnalysis()
     const unsigned U = params.nResonators;
     std::vector<std::vector<double>> backwardS(nB), backwardW(nB);
 
-    std::vector<double> s, w;
     std::vector<const double*> inputs(activeChannels);
     const double warmUpSeconds = 3.0;
 
     // Backward pass: block b is forward block nB-1-b read backwards; the
     // newest end - nB*L frames are left out of both passes.
+    std::vector<std::vector<double>> s, w;
+    const unsigned skipped = end - nB * L;
+    for (unsigned ch = 0; ch < activeChannels; ++ch)
+        inputs[ch] = input.reversed[ch].data() + skipped;
+    periodicityPass(inputs, skipped + L - 1, nB, s, w);
     for (unsigned b = blocksDone; b < nB; ++b) {
-        checkCancelled();
-        const unsigned first = (end - nB * L) + b * L;
-        for (unsigned ch = 0; ch < activeChannels; ++ch)
-            inputs[ch] = input.reversed[ch].data() + first;
-        blockPeriodicity(first + L - 1, inputs, s, w);
         if ((b + 1) * fr < 2 * (warmUpSeconds * fr)) {
             const double weight = (b + 1) * fr / (2 * warmUpSeconds * fr);
             for (unsigned u = 0; u < U; ++u)
-                s[u] *= weight;
+                s[b][u] *= weight;
         }
         std::vector<double>& column = backwardS[nB - 1 - b];
         column.resize(U);
         for (unsigned u = 0; u < U; ++u)
-            column[u] = 0.8 * s[u];
-        backwardW[nB - 1 - b] = w;
+            column[u] = 0.8 * s[b][u];
+        backwardW[nB - 1 - b] = std::move(w[b]);
     }
 
     // Restart.
@@ -307,19 +330,18 @@ bool mTracker::runAnalysis()
     std::fill(channelEnergy.begin(), channelEnergy.end(), 0.0);
 
     // Forward pass with the period search.
+    for (unsigned ch = 0; ch < activeChannels; ++ch)
+        inputs[ch] = input.channels[ch].data();
+    periodicityPass(inputs, L - 1, nB, s, w);
     for (unsigned b = blocksDone; b < nB; ++b) {
         checkCancelled();
-        const unsigned first = b * L;
-        for (unsigned ch = 0; ch < activeChannels; ++ch)
-            inputs[ch] = input.channels[ch].data() + first;
-        blockPeriodicity(first + L - 1, inputs, s, w);
-        nextFrame = first + L;
+        nextFrame = b * L + L;
         if (0.8 * (b + 1) * fr < 2 * (warmUpSeconds * fr)) {
             const double weight = 0.8 * (b + 1) * fr / (2 * warmUpSeconds * fr);
             for (unsigned u = 0; u < U; ++u)
-                s[u] *= weight;
+                s[b][u] *= weight;
         }
-        estimatePeriods(b, 0, s, w);
+        estimatePeriods(b, 0, s[b], w[b]);
         estimatePeriods(b, 1, backwardS[b], backwardW[b]);
         periodStep(b);
     }
@@ -339,49 +361,85 @@ bool mTracker::runAnalysis()
 void mTracker::blockPeriodicity(unsigned lastFrame, const std::vector<const double*>& inputs,
                                 std::vector<double>& s, std::vector<double>& w)
 {
+    std::vector<std::vector<double>> blockS, blockW;
+    periodicityPass(inputs, lastFrame, 1, blockS, blockW);
+    s = std::move(blockS[0]);
+    w = std::move(blockW[0]);
+}
+
+void mTracker::periodicityPass(const std::vector<const double*>& inputs, unsigned firstLastFrame,
+                               unsigned nBlocks, std::vector<std::vector<double>>& s,
+                               std::vector<std::vector<double>>& w)
+{
     const unsigned U = params.nResonators;
     const unsigned L = static_cast<unsigned>(roundHalfUp(params.frameRate / updateRate));
     const double beta = params.integrationDecay;
-
-    // Share of the white-noise energy each comb has built up by now.
-    w.resize(U);
-    for (unsigned u = 0; u < U; ++u) {
-        const double periods = std::ceil((lastFrame + 1.0) / params.delays[u]);
-        const double decay = std::pow(params.gains[u], periods);
-        w[u] = (1 - decay * decay) * params.normalisation[u].first;
-    }
-
-    s.assign(U, 0.0);
     const unsigned nCh = static_cast<unsigned>(inputs.size());
-    std::vector<double> channelS(U), r(U);
-    for (unsigned ch = 0; ch < nCh; ++ch) {
-        Resonators& bank = *resonators[ch];
-        const double e = bank.inputEnergy(inputs[ch], L);
-        advanceAndSumSquares(bank, inputs[ch], L, params.gains, r);
-        const double E = std::pow(beta, static_cast<double>(L)) * channelEnergy[ch] + e;
-        channelEnergy[ch] = E;
 
-        // r_u: mean squared comb output over the last tau_u frames, read
-        // straight from resonator u's delay line (a_u times the outputs).
-        const double scale = (1 - beta) * E;
+    // w_u: share of the white-noise energy each comb has built up by the
+    // end of the block.
+    w.assign(nBlocks, std::vector<double>(U));
+    for (unsigned b = 0; b < nBlocks; ++b) {
+        const unsigned lastFrame = firstLastFrame + b * L;
         for (unsigned u = 0; u < U; ++u) {
-            const double ru = 1.0 / (u + 1) * r[u];
-            // A channel whose input has been exactly zero all along has no
-            // energy to normalise by: no periodicity rather than 0/0.
-            double value = E > 0 ? ru / scale - w[u] : 0.0;
-            if (value < 0)
-                value = 0.0;
-            if (ch == 0)
-                channelS[u] = value;
-            else
-                channelS[u] += value;
+            const double periods = std::ceil((lastFrame + 1.0) / params.delays[u]);
+            const double decay = std::pow(params.gains[u], periods);
+            w[b][u] = (1 - decay * decay) * params.normalisation[u].first;
         }
     }
-    if (nCh == 1)
-        s = channelS;
-    else
-        for (unsigned u = 0; u < U; ++u)
-            s[u] = channelS[u] * (1.0 / nCh);
+
+    // Leaky input energy of each channel since the start of the pass.
+    std::vector<std::vector<double>> energy(nCh, std::vector<double>(nBlocks));
+    for (unsigned ch = 0; ch < nCh; ++ch)
+        for (unsigned b = 0; b < nBlocks; ++b) {
+            const double e = resonators[ch]->inputEnergy(inputs[ch] + static_cast<std::size_t>(b) * L, L);
+            const double E = std::pow(beta, static_cast<double>(L)) * channelEnergy[ch] + e;
+            channelEnergy[ch] = E;
+            energy[ch][b] = E;
+        }
+
+    // The blocks of one resonator group follow each other, so that its
+    // delay lines stay in cache over the whole pass.
+    s.assign(nBlocks, std::vector<double>(U, 0.0));
+    std::vector<double> a2(U);
+    for (unsigned u = 0; u < U; ++u)
+        a2[u] = params.gains[u] * params.gains[u];
+    double sums[8];
+    for (unsigned ch = 0; ch < nCh; ++ch) {
+        Resonators& bank = *resonators[ch];
+        for (unsigned u0 = 0; u0 < U; u0 += 8) {
+            checkCancelled();
+            const unsigned count = std::min(8u, U - u0);
+            for (unsigned b = 0; b < nBlocks; ++b) {
+                advanceAndSumSquares(bank, inputs[ch] + static_cast<std::size_t>(b) * L, L, u0,
+                                     count, &a2[u0], sums);
+                const double E = energy[ch][b];
+                const double scale = (1 - beta) * E;
+                double* sb = s[b].data();
+                const double* wb = w[b].data();
+                for (unsigned i = 0; i < count; ++i) {
+                    const unsigned u = u0 + i;
+                    // r_u: mean squared comb output over the last tau_u
+                    // frames (the line holds a_u times the outputs).
+                    const double r = 1.0 / (u + 1) * sums[i];
+                    // A channel whose input has been exactly zero all along
+                    // has no energy to normalise by: no periodicity rather
+                    // than 0/0.
+                    double value = E > 0 ? r / scale - wb[u] : 0.0;
+                    if (value < 0)
+                        value = 0.0;
+                    if (ch == 0)
+                        sb[u] = value;
+                    else
+                        sb[u] += value;
+                }
+            }
+        }
+    }
+    if (nCh > 1)
+        for (unsigned b = 0; b < nBlocks; ++b)
+            for (unsigned u = 0; u < U; ++u)
+                s[b][u] = s[b][u] * (1.0 / nCh);
 }
 
 } // namespace meterTracker

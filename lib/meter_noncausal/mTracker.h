@@ -83,6 +83,11 @@ protected:
     // lastFrame; inputs[ch] points at the block's L values of channel ch.
     void blockPeriodicity(unsigned lastFrame, const std::vector<const double*>& inputs,
                           std::vector<double>& s, std::vector<double>& w);
+    // blockPeriodicity for nBlocks consecutive blocks: block b reads L values
+    // from inputs[ch] + b L and ends at frame firstLastFrame + b L.
+    void periodicityPass(const std::vector<const double*>& inputs, unsigned firstLastFrame,
+                         unsigned nBlocks, std::vector<std::vector<double>>& s,
+                         std::vector<std::vector<double>>& w);
     void estimatePeriods(unsigned block, unsigned direction, const std::vector<double>& s,
                          const std::vector<double>& w);
     void periodStep(unsigned block);

@@ -75,8 +75,9 @@ void mTracker::estimatePhases(const ChannelInput& input, unsigned F, unsigned L,
         // Y: one row per position within the period, the row k belonging to
         // accent frame last - tau + 1 + k.
         ZEBMathLibrary::Matrix<double> Y(tau, std::max(nCh, 1u), 0.0);
+        std::vector<double> line(tau);
         for (unsigned ch = 0; ch < nCh; ++ch) {
-            const double* line = run.banks[ch]->delayLine(0);
+            run.banks[ch]->copyDelayLine(0, line.data());
             for (unsigned k = 0; k < tau; ++k) {
                 if (backward)
                     Y[tau - 1 - k][ch] = line[k];

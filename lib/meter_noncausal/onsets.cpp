@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "lib/meter_noncausal/AnalysisCancelled.h"
+#include "lib/meter_noncausal/HugePages.h"
 #include "lib/meter_noncausal/fft_and_filter.h"
 
 #define ONSETS_CHECK(...) METER_CHECK("../lib/meter_noncausal/onsets.cpp", __VA_ARGS__)
@@ -199,9 +200,21 @@ void Onsets::reset()
 void Onsets::addSamples(const double* samples, const unsigned& count)
 {
     if (bufferFresh) {
-        inputBuffer.assign(samples, samples + count);
+        std::vector<double> fresh;
+        fresh.reserve(count);
+        meterMemory::adviseHugePages(fresh.data(), count * sizeof(double));
+        fresh.assign(samples, samples + count);
+        inputBuffer = std::move(fresh);
         bufferFresh = false;
     } else {
+        const std::size_t size = inputBuffer.size() + count;
+        if (size > inputBuffer.capacity()) {
+            std::vector<double> grown;
+            grown.reserve(std::max(size, 2 * inputBuffer.capacity()));
+            meterMemory::adviseHugePages(grown.data(), grown.capacity() * sizeof(double));
+            grown.assign(inputBuffer.begin(), inputBuffer.end());
+            inputBuffer = std::move(grown);
+        }
         inputBuffer.insert(inputBuffer.end(), samples, samples + count);
     }
     if (count > 0)
