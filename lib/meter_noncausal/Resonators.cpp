@@ -129,7 +129,13 @@ Resonators::Resonators(const std::vector<unsigned>& delays_, const std::vector<d
       hop(hop_),
       oldestCell(nResonators, 0u)
 {
-    const std::size_t cells = static_cast<std::size_t>(nResonators) * maxDelay;
+    // Each ring takes exactly its delay's cells, one after the other.
+    std::size_t cells = 0;
+    lineStart.resize(nResonators);
+    for (unsigned r = 0; r < nResonators; ++r) {
+        lineStart[r] = cells;
+        cells += delays[r];
+    }
     state.reserve(cells);
     meterMemory::adviseHugePages(state.data(), cells * sizeof(double));
     state.assign(cells, 0.0);
@@ -145,16 +151,16 @@ void Resonators::reset()
     std::fill(oldestCell.begin(), oldestCell.end(), 0u);
 }
 
-void Resonators::combFilterBank(const double* x, double* state, unsigned* oldest,
-                                const double* delays, const double* gains, unsigned nResonators,
-                                unsigned maxDelay, std::size_t n, double w, int hop,
+void Resonators::combFilterBank(const double* x, double* state, const std::size_t* lineStart,
+                                unsigned* oldest, const double* delays, const double* gains,
+                                unsigned nResonators, std::size_t n, double w, int hop,
                                 std::size_t nOutputs, double* outputs, double* inputEnergy)
 {
     std::vector<double> y(n);
     for (unsigned r = 0; r < nResonators; ++r) {
         const std::size_t tau = static_cast<std::size_t>(delays[r]);
         const double g = gains[r];
-        runComb(x, n, state + static_cast<std::size_t>(r) * maxDelay, tau, oldest[r], g, y.data());
+        runComb(x, n, state + lineStart[r], tau, oldest[r], g, y.data());
         if (w > 0) {
             if (g != 0.0)
                 for (std::size_t t = 0; t < n; ++t)
@@ -199,9 +205,9 @@ void Resonators::process(const std::vector<double>& x, std::vector<double>& ener
     if (outputs.nRows() != rows || outputs.nCols() != cols)
         outputs.resize(static_cast<unsigned>(rows), cols, 0.0);
     std::vector<double> inputEnergy(nOutputs);
-    combFilterBank(x.data(), state.data(), oldestCell.data(), delaysAsDouble.data(), gains.data(),
-                   nResonators, maxDelay, n, w, hop, nOutputs, outputs.data(),
-                   inputEnergy.data());
+    combFilterBank(x.data(), state.data(), lineStart.data(), oldestCell.data(),
+                   delaysAsDouble.data(), gains.data(), nResonators, n, w, hop, nOutputs,
+                   outputs.data(), inputEnergy.data());
     if (w > 0)
         energy = inputEnergy;
 }
@@ -216,8 +222,7 @@ void Resonators::advanceRange(const double* x, std::size_t n, unsigned first, un
 {
     METER_CHECK("../lib/meter_noncausal/Resonators.cpp", n != 0 && first + count <= nResonators);
     for (unsigned r = first; r < first + count; ++r)
-        runComb(x, n, state.data() + static_cast<std::size_t>(r) * maxDelay, delays[r],
-                oldestCell[r], gains[r], nullptr);
+        runComb(x, n, state.data() + lineStart[r], delays[r], oldestCell[r], gains[r], nullptr);
 }
 
 double Resonators::inputEnergy(const double* x, std::size_t n) const
@@ -237,7 +242,7 @@ double Resonators::inputEnergy(const double* x, std::size_t n) const
 
 void Resonators::copyDelayLine(unsigned r, double* out) const
 {
-    const double* cells = state.data() + static_cast<std::size_t>(r) * maxDelay;
+    const double* cells = this->cells(r);
     const unsigned tau = delays[r];
     const unsigned first = oldestCell[r];
     std::copy(cells + first, cells + tau, out);
@@ -250,14 +255,14 @@ void Resonators::getState(ZEBMathLibrary::Matrix<double>& m) const
         return;
     if (m.nRows() != nResonators || m.nCols() != maxDelay)
         m.resize(nResonators, maxDelay, 0.0);
-    // The state read as one array of nResonators slices of maxDelay values,
-    // each slice its delay line oldest first and zeros beyond its delay.
+    // The state as one array of nResonators slices of maxDelay values, each
+    // slice its delay line oldest first and zeros beyond its delay.
     auto value = [this](std::size_t index) {
         const std::size_t r = index / maxDelay, k = index % maxDelay;
         const unsigned tau = delays[r];
         if (k >= tau)
             return 0.0;
-        return state[r * maxDelay + (oldestCell[r] + k) % tau];
+        return state[lineStart[r] + (oldestCell[r] + k) % tau];
     };
     for (unsigned i = 0; i < nResonators; ++i) {
         double* row = m[i];

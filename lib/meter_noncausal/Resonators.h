@@ -50,15 +50,15 @@ public:
     // count of values).
     void copyDelayLine(unsigned r, double* out) const;
     // The ring itself: delay(r) cells, the oldest value in cell oldest(r).
-    const double* cells(unsigned r) const { return state.data() + static_cast<std::size_t>(r) * maxDelay; }
+    const double* cells(unsigned r) const { return state.data() + lineStart[r]; }
     unsigned oldest(unsigned r) const { return oldestCell[r]; }
     unsigned delay(unsigned r) const { return delays[r]; }
     unsigned size() const { return nResonators; }
 
 private:
-    static void combFilterBank(const double* x, double* state, unsigned* oldest,
-                               const double* delays, const double* gains, unsigned nResonators,
-                               unsigned maxDelay, std::size_t n, double w, int hop,
+    static void combFilterBank(const double* x, double* state, const std::size_t* lineStart,
+                               unsigned* oldest, const double* delays, const double* gains,
+                               unsigned nResonators, std::size_t n, double w, int hop,
                                std::size_t nOutputs, double* outputs, double* inputEnergy);
 
     std::vector<unsigned> delays;
@@ -67,7 +67,8 @@ private:
     unsigned maxDelay;
     double integration;
     int hop;
-    std::vector<double> state; // nResonators * maxDelay
+    std::vector<double> state;          // the delay lines, one after the other
+    std::vector<std::size_t> lineStart; // per resonator: its first cell in state
     std::vector<unsigned> oldestCell; // per resonator: the cell of its oldest value
 };
 
