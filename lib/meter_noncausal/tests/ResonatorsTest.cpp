@@ -66,7 +66,7 @@ TEST(Resonators, AnySplitOfTheInputGivesTheSameState)
 
     Resonators fast(delays, gains, 0.9, 0);
     fast.advance(x.data(), 17);
-    fast.advance(x.data() + 17, 23);
+    EXPECT_EQ(fast.advance(x.data() + 17, 23), energy[0]); // the last block's input energy
     EXPECT_TRUE(stateOf(fast) == expected);
 }
 

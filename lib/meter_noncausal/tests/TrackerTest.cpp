@@ -26,6 +26,14 @@ public:
     using mTracker::params;
     using mTracker::resonators;
     using mTracker::nChannels;
+    using mTracker::sizeBlockTables;
+    using mTracker::estimatePeriods;
+    using mTracker::periodStep;
+    using mTracker::choosePeriods;
+    using mTracker::periodCandidates;
+    using mTracker::periodObservation;
+    using mTracker::pulseParams;
+    using mTracker::direction;
 };
 
 struct Meter
@@ -234,6 +242,63 @@ TEST(Tracker, SilentChannelsGiveNoPeriodicityRatherThanNaN)
     tracker.blockPeriodicity(171, std::vector<const double*>(4, zeros.data()), s, w);
     for (double v : s)
         ASSERT_EQ(v, 0.0);
+}
+
+TEST(Tracker, PeriodSearchPicksTheTrainPeriodAndRelatedLevels)
+{
+    TrackerProbe tracker(44100);
+    const double fr = tracker.params.frameRate;
+    // Periodicity peaking at multiples of 86 frames (0.4992 s), weaker at
+    // longer lags.
+    std::vector<double> s(689, 0.0), w(689, 0.0);
+    for (unsigned k = 1; 86 * k + 1 < 689; ++k)
+        for (int d = -2; d <= 2; ++d)
+            s.at(86 * k - 1 + d) = (1.0 - 0.05 * k) / (1 + d * d);
+    const unsigned blocks = 3;
+    tracker.sizeBlockTables(blocks);
+    for (unsigned b = 0; b < blocks; ++b) {
+        tracker.estimatePeriods(b, 0, s, w);
+        tracker.estimatePeriods(b, 1, s, w);
+        tracker.periodStep(b);
+    }
+    tracker.choosePeriods();
+    for (unsigned b = 0; b < blocks; ++b) {
+        const double beat = tracker.pulseParams[b][0].real();
+        const double bar = tracker.pulseParams[b][1].real();
+        const double tatum = tracker.pulseParams[b][2].real();
+        EXPECT_DOUBLE_EQ(beat, 86 / fr);
+        const double beatsPerBar = bar / beat;
+        EXPECT_NEAR(beatsPerBar, std::round(beatsPerBar), 1e-9);
+        EXPECT_GE(std::round(beatsPerBar), 2);
+        // Tatum periods are FFT bins N / (j fr): a divisor of the beat only
+        // to within the bin spacing.
+        const double tatumsPerBeat = beat / tatum;
+        EXPECT_NEAR(tatumsPerBeat, std::round(tatumsPerBeat), 0.05);
+    }
+}
+
+TEST(Tracker, PeriodSearchWithoutAnyMaximumStaysFinite)
+{
+    // Flat periodicity has no local maximum: each level gets the period
+    // nearest its prior median, never a zero period.
+    TrackerProbe tracker(44100);
+    const double fr = tracker.params.frameRate;
+    const std::vector<double> flat(689, 0.0);
+    tracker.sizeBlockTables(2);
+    for (unsigned b = 0; b < 2; ++b) {
+        tracker.estimatePeriods(b, 0, flat, flat);
+        tracker.estimatePeriods(b, 1, flat, flat);
+        tracker.periodStep(b);
+    }
+    tracker.choosePeriods();
+    for (unsigned b = 0; b < 2; ++b) {
+        EXPECT_DOUBLE_EQ(tracker.pulseParams[b][0].real(), 95 / fr);  // 0.55 s * fr = 94.7
+        EXPECT_DOUBLE_EQ(tracker.pulseParams[b][1].real(), 362 / fr); // 2.1 s * fr = 361.8
+        EXPECT_NEAR(tracker.pulseParams[b][2].real(), 0.18, 0.003);   // nearest bin 1024 / (33 fr)
+        for (const auto& candidate : tracker.periodObservation[b])
+            for (double score : candidate)
+                EXPECT_TRUE(std::isfinite(score));
+    }
 }
 
 TEST(Tracker, ClickTrackGivesBeatsOnClicksAndBarsOnDownbeats)
