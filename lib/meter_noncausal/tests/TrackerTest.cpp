@@ -34,6 +34,9 @@ public:
     using mTracker::periodObservation;
     using mTracker::pulseParams;
     using mTracker::direction;
+    using mTracker::estimatePhases;
+    using mTracker::activeChannels;
+    using ChannelInput = mTracker::ChannelInput;
 };
 
 struct Meter
@@ -298,6 +301,55 @@ TEST(Tracker, PeriodSearchWithoutAnyMaximumStaysFinite)
         for (const auto& candidate : tracker.periodObservation[b])
             for (double score : candidate)
                 EXPECT_TRUE(std::isfinite(score));
+    }
+}
+
+TEST(Tracker, PhasesPointAtTheFramesOfTheCombPeaks)
+{
+    // Two blocks of 172 frames, an impulse every 86 frames from frame 10 on
+    // channel 0; beat period 86 frames, bar period 344 frames.
+    const unsigned L = 172, nB = 2, F = 344;
+    struct Case
+    {
+        const char* what;
+        unsigned direction;
+        bool impulses;
+        double beat0, beat1; // expected beat phase frames g: times (g + 1.5) / fr
+    };
+    // Forward combs end at the block's end: the candidate frames lie in its
+    // last period (86..171, 258..343). Backward combs run from the end down to
+    // the block's start: row k is frame b L + k. Without any maximum the one
+    // candidate is the middle of the period, ceil(86 / 2) = 43 rows in.
+    const Case cases[] = {{"forward", 0, true, 96, 268},
+                          {"backward", 1, true, 10, 182},
+                          {"no maximum, forward", 0, false, 86 + 43, 258 + 43}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrackerProbe tracker(44100);
+        const double fr = tracker.params.frameRate;
+        TrackerProbe::ChannelInput input;
+        input.channels.assign(4, std::vector<double>(F, 0.0));
+        if (c.impulses)
+            for (unsigned f = 10; f < F; f += 86)
+                input.channels[0][f] = 1.0;
+        for (const auto& channel : input.channels)
+            input.reversed.emplace_back(channel.rbegin(), channel.rend());
+        tracker.activeChannels = 4;
+        tracker.sizeBlockTables(nB);
+        for (unsigned b = 0; b < nB; ++b) {
+            tracker.pulseParams[b][0] = {86 / fr, 0.0};
+            tracker.pulseParams[b][1] = {344 / fr, 0.0};
+            tracker.pulseParams[b][2] = {43 / fr, 0.0};
+            for (unsigned l = 0; l < 3; ++l)
+                tracker.direction[b][l] = c.direction;
+        }
+        tracker.estimatePhases(input, F, L, nB);
+        EXPECT_NEAR(tracker.pulseParams[0][0].imag(), (c.beat0 + 1.5) / fr, 1e-12);
+        EXPECT_NEAR(tracker.pulseParams[1][0].imag(), (c.beat1 + 1.5) / fr, 1e-12);
+        for (unsigned b = 0; b < nB; ++b) {
+            EXPECT_EQ(tracker.pulseParams[b][2].imag(), tracker.pulseParams[b][0].imag());
+            EXPECT_TRUE(std::isfinite(tracker.pulseParams[b][1].imag()));
+        }
     }
 }
 
