@@ -328,10 +328,13 @@ bool Onsets::computeAccents(Matrix<double>& accents, std::vector<double>& sums, 
     std::vector<double> edges;
     erbBandEdges(edges, 50.0, 0.9 * fs / 2, bands + 1);
 
-    // Triangular weights per band: bins lo..c rise from 0 to 1, c+1..t fall to 0.
+    // Triangular weights per band: bins s..c rise from 0 to 1, c+1..t fall
+    // to 0. The weights are the same in every frame, so they are computed
+    // once.
     struct Band
     {
-        int first, centre, last;
+        int first;
+        std::vector<double> weights; // bins first, first + 1, ...
     };
     std::vector<Band> bandBins(bands);
     for (unsigned r = 0; r < bands; ++r) {
@@ -341,7 +344,12 @@ bool Onsets::computeAccents(Matrix<double>& accents, std::vector<double>& sums, 
         const int s = std::min(c - 1, lo);
         const int t = std::max(hi, c + 1);
         ONSETS_CHECK(s >= 0 && t < static_cast<int>(n / 2));
-        bandBins[r] = {s, c, t};
+        Band& band = bandBins[r];
+        band.first = s;
+        for (int k = s; k <= c; ++k)
+            band.weights.push_back(static_cast<double>(k - s) / (c - s));
+        for (int k = c + 1; k <= t; ++k)
+            band.weights.push_back(1 - static_cast<double>(k - c) / (t - c));
     }
 
     accents = Matrix<double>(bands, static_cast<unsigned>(accentFrames), 0.0);
@@ -363,14 +371,10 @@ bool Onsets::computeAccents(Matrix<double>& accents, std::vector<double>& sums, 
         }
         for (unsigned r = 0; r < bands; ++r) {
             const Band& band = bandBins[r];
-            const int s = band.first, c = band.centre, t = band.last;
+            const double* m = magnitude.data() + band.first;
             double power = 0.0;
-            for (int k = s; k <= c; ++k) {
-                const double v = static_cast<double>(k - s) / (c - s) * magnitude[k];
-                power += v * v;
-            }
-            for (int k = c + 1; k <= t; ++k) {
-                const double v = (1 - static_cast<double>(k - c) / (t - c)) * magnitude[k];
+            for (std::size_t k = 0; k < band.weights.size(); ++k) {
+                const double v = band.weights[k] * m[k];
                 power += v * v;
             }
             accents[r][j] = power;
