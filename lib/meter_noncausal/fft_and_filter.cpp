@@ -6,6 +6,27 @@
 
 #define FILTER_CHECK(...) METER_CHECK("../lib/meter_noncausal/fft_and_filter.cpp", __VA_ARGS__)
 
+namespace {
+
+// One complex value (real, imaginary) in an SSE2 register on x86-64. Lane
+// arithmetic is plain IEEE multiply and add, so the butterflies below give
+// exactly the values of their scalar form.
+typedef double Pair __attribute__((vector_size(16)));
+
+inline Pair loadPair(const double* p)
+{
+    Pair v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void storePair(double* p, Pair v)
+{
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
+} // namespace
+
 void fft(std::vector<double>& data, const short& sign)
 {
     const std::size_t n2 = data.size(); // 2n doubles
@@ -43,14 +64,20 @@ void fft(std::vector<double>& data, const short& sign)
         double wr = 1.0;
         double wi = 0.0;
         for (std::size_t m = 1; m < mmax; m += 2) {
+            // tr = wr d[k] - wi d[k+1] and ti = wr d[k+1] + wi d[k], written as
+            // (wr, wr) * (d[k], d[k+1]) + (-wi, wi) * (d[k+1], d[k]): adding
+            // the negated product is the same subtraction.
+            const Pair w = {wr, wr};
+            const Pair v = {-wi, wi};
             for (std::size_t i = m; i <= n2; i += step) {
-                const std::size_t k = i + mmax;
-                const double tr = wr * at(k) - wi * at(k + 1);
-                const double ti = wr * at(k + 1) + wi * at(k);
-                at(k) = at(i) - tr;
-                at(k + 1) = at(i + 1) - ti;
-                at(i) += tr;
-                at(i + 1) += ti;
+                double* lower = &at(i);
+                double* upper = &at(i + mmax);
+                const Pair x = loadPair(upper);
+                const Pair swapped = {x[1], x[0]};
+                const Pair t = w * x + v * swapped;
+                const Pair u = loadPair(lower);
+                storePair(upper, u - t);
+                storePair(lower, u + t);
             }
             const double t = wr;
             wr = wr * wpr - wi * wpi + wr;
