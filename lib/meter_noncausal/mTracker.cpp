@@ -20,7 +20,66 @@ unsigned checkedRate(unsigned rate)
 
 const unsigned nBandSignals = 37;
 
-typedef double Lanes __attribute__((vector_size(16)));
+// acc[i] += p[i][j]^2 / a2[i] for j = 0..count-1, in that order, for eight
+// independent lanes. Lane arithmetic is plain IEEE multiply, divide and add,
+// so every width gives the values of the scalar loop; the lanes only keep
+// the divider and the adder busy.
+typedef double Pair __attribute__((vector_size(16)));
+
+void accumulateSquaresPairs(const double* const* p, unsigned count, const double* a2, double* acc)
+{
+    const Pair d0 = {a2[0], a2[1]}, d1 = {a2[2], a2[3]}, d2 = {a2[4], a2[5]}, d3 = {a2[6], a2[7]};
+    Pair s0 = {acc[0], acc[1]}, s1 = {acc[2], acc[3]}, s2 = {acc[4], acc[5]}, s3 = {acc[6], acc[7]};
+    for (unsigned j = 0; j < count; ++j) {
+        const Pair v0 = {p[0][j], p[1][j]};
+        const Pair v1 = {p[2][j], p[3][j]};
+        const Pair v2 = {p[4][j], p[5][j]};
+        const Pair v3 = {p[6][j], p[7][j]};
+        s0 += v0 * v0 / d0;
+        s1 += v1 * v1 / d1;
+        s2 += v2 * v2 / d2;
+        s3 += v3 * v3 / d3;
+    }
+    const Pair all[4] = {s0, s1, s2, s3};
+    for (unsigned i = 0; i < 8; ++i)
+        acc[i] = all[i / 2][i % 2];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+typedef double Quad __attribute__((vector_size(32)));
+
+// The same with four lanes per register where the processor has AVX.
+__attribute__((target("avx"))) void accumulateSquaresQuads(const double* const* p, unsigned count,
+                                                           const double* a2, double* acc)
+{
+    const Quad d0 = {a2[0], a2[1], a2[2], a2[3]}, d1 = {a2[4], a2[5], a2[6], a2[7]};
+    Quad s0 = {acc[0], acc[1], acc[2], acc[3]}, s1 = {acc[4], acc[5], acc[6], acc[7]};
+    for (unsigned j = 0; j < count; ++j) {
+        const Quad v0 = {p[0][j], p[1][j], p[2][j], p[3][j]};
+        const Quad v1 = {p[4][j], p[5][j], p[6][j], p[7][j]};
+        s0 += v0 * v0 / d0;
+        s1 += v1 * v1 / d1;
+    }
+    for (unsigned i = 0; i < 4; ++i) {
+        acc[i] = s0[i];
+        acc[i + 4] = s1[i];
+    }
+}
+
+void accumulateSquares(const double* const* p, unsigned count, const double* a2, double* acc)
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        accumulateSquaresQuads(p, count, a2, acc);
+    else
+        accumulateSquaresPairs(p, count, a2, acc);
+}
+#else
+void accumulateSquares(const double* const* p, unsigned count, const double* a2, double* acc)
+{
+    accumulateSquaresPairs(p, count, a2, acc);
+}
+#endif
 
 // Term j of resonator u's sum: (j-th oldest delay-line value)^2 / a_u^2.
 inline double squaredTerm(const Resonators& bank, unsigned u, unsigned j, double a2)
@@ -33,9 +92,9 @@ inline double squaredTerm(const Resonators& bank, unsigned u, unsigned j, double
 // bank with the delays 1..U over the block x and then, while they are still
 // in cache, reduces them to sums[i] = sum over j = 0..u, in that order, of
 // line_u[j]^2 / a_u^2 for u = u0 + i, where line_u[j] is the j-th oldest
-// value. Eight resonators run side by side, two per register, so that their
-// additions do not wait for each other; each one still adds its own terms in
-// ascending j, so every sum is the one a plain loop gives.
+// value. Eight resonators run side by side, two or four per register, so
+// that their additions do not wait for each other; each one still adds its
+// own terms in ascending j, so every sum is the one a plain loop gives.
 void advanceAndSumSquares(Resonators& bank, const double* x, unsigned n, unsigned u0,
                           unsigned count, const double* a2, double* sums)
 {
@@ -56,8 +115,7 @@ void advanceAndSumSquares(Resonators& bank, const double* x, unsigned n, unsigne
         first[i] = bank.oldest(u0 + i);
         tau[i] = bank.delay(u0 + i);
     }
-    const Lanes d0 = {a2[0], a2[1]}, d1 = {a2[2], a2[3]}, d2 = {a2[4], a2[5]}, d3 = {a2[6], a2[7]};
-    Lanes s0 = {0.0, 0.0}, s1 = s0, s2 = s0, s3 = s0;
+    double lane[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     // Terms j = 0..u0 are common to all eight. The j-th oldest value of line
     // i is cell first_i + j until the ring wraps at j = tau_i - first_i, then
     // cell first_i + j - tau_i: split j at the wraps so that each stretch
@@ -75,19 +133,9 @@ void advanceAndSumSquares(Resonators& bank, const double* x, unsigned n, unsigne
                 offset -= tau[i];
             p[i] = cells[i] + (static_cast<std::ptrdiff_t>(j0) + offset);
         }
-        for (unsigned j = 0; j < j1 - j0; ++j) {
-            const Lanes v0 = {p[0][j], p[1][j]};
-            const Lanes v1 = {p[2][j], p[3][j]};
-            const Lanes v2 = {p[4][j], p[5][j]};
-            const Lanes v3 = {p[6][j], p[7][j]};
-            s0 += v0 * v0 / d0;
-            s1 += v1 * v1 / d1;
-            s2 += v2 * v2 / d2;
-            s3 += v3 * v3 / d3;
-        }
+        accumulateSquares(p, j1 - j0, a2, lane);
         j0 = j1;
     }
-    double lane[8] = {s0[0], s0[1], s1[0], s1[1], s2[0], s2[1], s3[0], s3[1]};
     // The longer lines' remaining terms, still in ascending j.
     for (unsigned i = 1; i < 8; ++i)
         for (unsigned j = u0 + 1; j <= u0 + i; ++j)
