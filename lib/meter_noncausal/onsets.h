@@ -41,9 +41,13 @@ public:
 
     // Delay-compensated accents (B rows) from startFrame to the newest known
     // frame; the last D columns come from the filters' response to silence.
+    // False, block untouched, when D or fewer frames are stored or startFrame
+    // is not stored or lies among the last D stored frames.
     bool getAccentBlock(ZEBMathLibrary::Matrix<double>& block, unsigned startFrame) const;
+    // Drops the stored frames before frame; false when frame is past them.
     bool discardBefore(unsigned frame);
 
+    // The band sum per accent frame, delay-compensated like the block.
     bool getSummedAccent(std::vector<double>& out) const;
     bool getSummedAccentFrom(std::vector<double>& out, unsigned startFrame) const;
     unsigned getDelay() const { return delay; }
@@ -52,6 +56,8 @@ public:
 
     // Onsets picked on the summed accent: frame / fr * scale.
     bool getOnsetTimes(std::vector<double>& times, const double& scale, double threshold) const;
+    // Peaks above the threshold that no stronger peak within 85 ms beats;
+    // a signal of fewer than two values has none.
     void detectOnsets(std::vector<unsigned>& frames, const std::vector<double>& signal,
                       const double& rate, double fs, double threshold) const;
 
