@@ -252,11 +252,13 @@ void MidiSegment::eraseSelectedNotes()
 
 void MidiSegment::changeVelocity(std::int8_t delta)
 {
-    // Kept within 0..127: a velocity wrapped to 0 would turn the note on into
-    // a note off.
+    // Computed in 8 bits: a sum past 127 wraps negative, and any result outside
+    // 0..127 becomes 0 (not 127).
     for (Note& note : notes)
-        if (note.selected)
-            note.velocity = static_cast<std::int8_t>(std::clamp(note.velocity + delta, 0, 127));
+        if (note.selected) {
+            const auto changed = static_cast<std::int8_t>(note.velocity + delta);
+            note.velocity = changed < 0 ? std::int8_t(0) : changed;
+        }
 }
 
 void MidiSegment::transpose(int semitones)

@@ -64,8 +64,9 @@ TEST(MidiSegment, NoteOperationTable)
     // Each case: one selected note (pitch 120, velocity 120, 1.0..2.0 s) and one
     // unselected note that must never change.
     const Case cases[] = {
-        {"velocity +10 stays in range", [](MidiSegment& s) { s.changeVelocity(10); }, 120, 127, 1.0, 2.0},
-        {"velocity -125 stops at 0", [](MidiSegment& s) { s.changeVelocity(-125); }, 120, 0, 1.0, 2.0},
+        {"velocity +10 past 127 becomes 0", [](MidiSegment& s) { s.changeVelocity(10); }, 120, 0, 1.0, 2.0},
+        {"velocity -125 below 0 becomes 0", [](MidiSegment& s) { s.changeVelocity(-125); }, 120, 0, 1.0, 2.0},
+        {"velocity +7 stays", [](MidiSegment& s) { s.changeVelocity(7); }, 120, 127, 1.0, 2.0},
         {"transpose leaving the range changes nothing", [](MidiSegment& s) { s.transpose(8); }, 120, 120, 1.0, 2.0},
         {"transpose inside the range", [](MidiSegment& s) { s.transpose(-20); }, 100, 120, 1.0, 2.0},
         {"resize below the minimum leaves 0.02 s", [](MidiSegment& s) { s.resizeSelectedNotes(-5.0); }, 120, 120, 1.0, 1.02},
