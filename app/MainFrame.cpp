@@ -12,6 +12,7 @@
 #include "model/Project.h"
 #include "model/ProjectFile.h"
 #include "playback/Sequencer.h"
+#include "tracks/AudioTrack.h"
 #include "tracks/RulerTrack.h"
 #include "tracks/RulerTrackLabel.h"
 #include "tracks/Track.h"
@@ -307,13 +308,15 @@ void MainFrame::addTrackRow(Track* track, TrackLabel* label)
     labelColumn->Add(row.labelSpacer, 0, wxEXPAND, 0);
 }
 
-ProjectTrack* MainFrame::addAudioTrack(const std::string& name, float, float)
+ProjectTrack* MainFrame::addAudioTrack(const std::string& name, float pan, float volume)
 {
-    // Audio track windows are not part of this program yet: the import
-    // reports the track it could not show.
-    wxLogError(_("Audio track \"%s\" cannot be shown: audio track windows are not available yet."),
-               toWxString(name));
-    return nullptr;
+    auto* track = new AudioTrack(name, pan, volume);
+    if (project)
+        track->setRuler(dynamic_cast<RulerVis*>(project->getActiveRuler()));
+    addTrackRow(track, track->getLabel());
+    columnsSizer->Layout();
+    projectChanged = true;
+    return track;
 }
 
 ProjectTrack* MainFrame::addMidiTrack(MidiDataTrack*, const std::string& name)
@@ -646,6 +649,8 @@ bool MainFrame::loadProject(const wxString& file)
     }
     wxLogMessage("MainFrame::loadProject serialize::load ok");
     project->afterLoad();
+    for (const TrackRow& row : trackRows)
+        row.label->showLoadedState();
     sequencer = new Sequencer;
     sequencer->setProject(project);
     enableProjectCommands();

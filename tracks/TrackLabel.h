@@ -51,6 +51,10 @@ public:
     // Destroys the panel's controls and group sizers (the sizer itself stays).
     virtual void destroyControls();
 
+    // Called once a project load is complete: shows the state of the data
+    // the panel controls, whose records may follow the panel's own.
+    virtual void showLoadedState() {}
+
     // The track whose panel this is (set by Track::setLabel); kept so that a
     // track and its panel never point at each other after one is gone.
     Track* getHolderTrack() const { return holderTrack; }

@@ -1,8 +1,11 @@
 #include "tracks/ViewFactories.h"
 
 #include "model/Serialize.h"
+#include "tracks/AudioTrack.h"
+#include "tracks/AudioTrackLabel.h"
 #include "tracks/RulerTrack.h"
 #include "tracks/RulerTrackLabel.h"
+#include "visualisations/AudioTrackEditor.h"
 #include "visualisations/RulerVis.h"
 
 void registerViewFactories()
@@ -10,4 +13,7 @@ void registerViewFactories()
     Serialize::setFactory("RulerTrack", &RulerTrack::create);
     Serialize::setFactory("RulerTrackLabel", &RulerTrackLabel::create);
     Serialize::setFactory("RulerVis", &RulerVis::create);
+    Serialize::setFactory("AudioTrack", &AudioTrack::create);
+    Serialize::setFactory("AudioTrackLabel", &AudioTrackLabel::create);
+    Serialize::setFactory("AudioTrackEditor", &AudioTrackEditor::create);
 }
