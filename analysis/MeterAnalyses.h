@@ -8,9 +8,11 @@
 //   project->getSerial(), project->getLength(), message) with the command's
 //   failure message ("Error running analyser thread." or "Error starting
 //   analyser thread."); on failure the message has been logged as an error.
-// - Bind(meterReadyEventType, &MainFrame::onMeterAnalysisDone, this), and in
-//   that handler: deliverMeterResult(project, analyses.finished(event));
-//   (project: the open one, null when none).
+// - Bind(meterReadyEventType, &MainFrame::onMeterAnalysisDone, this) with
+//   void onMeterAnalysisDone(wxThreadEvent& event)
+//   { deliverMeterResult(project, analyses.finished(event)); }
+//   (project: the open one, null when none). Never delete the event's
+//   payload: finished() hands the record over.
 // - closing the project (before its rows and the project are deleted) and
 //   closing the window: analyses.cancelAll(). The destructor does it too, but
 //   call it before the project goes.

@@ -121,7 +121,7 @@ TEST_F(MeterAnalysesTest, CancelAllDuringLongAnalysesStopsThemAndNothingArrives)
     wxMilliSleep(100);
     analyses.cancelAll();
     EXPECT_EQ(analyses.count(), 0u);
-    wxTheApp->ProcessPendingEvents();
+    wxAppConsole::GetInstance()->ProcessPendingEvents();
     EXPECT_TRUE(receiver.events.empty());
 }
 

@@ -55,7 +55,7 @@ public:
 inline bool waitForEvents(Receiver& receiver, std::size_t n)
 {
     for (int i = 0; i < 120000 && receiver.events.size() < n; ++i) {
-        wxTheApp->ProcessPendingEvents();
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
         if (receiver.events.size() < n)
             wxMilliSleep(5);
     }
@@ -68,7 +68,7 @@ inline void runToEnd(MeterAnalyserThread& worker)
     ASSERT_EQ(worker.Create(), wxTHREAD_NO_ERROR);
     ASSERT_EQ(worker.Run(), wxTHREAD_NO_ERROR);
     worker.Wait(wxTHREAD_WAIT_BLOCK);
-    wxTheApp->ProcessPendingEvents();
+    wxAppConsole::GetInstance()->ProcessPendingEvents();
 }
 
 // Bit-for-bit equality of two results' times and band series.
