@@ -43,7 +43,7 @@ void closeByTitleBar(wxDialog* dialog)
 
 int chooseFile(wxDialog* dialog, const wxString& path)
 {
-    if (auto* files = wxDynamicCast(dialog, wxFileDialog)) {
+    if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
         files->SetPath(path);
         return wxID_OK;
     }

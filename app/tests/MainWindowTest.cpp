@@ -14,6 +14,7 @@
 #include "testsupport/ModalAnswer.h"
 #include "tracks/RulerTrack.h"
 #include "tracks/Track.h"
+#include "tracks/TrackLabel.h"
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
@@ -279,18 +280,19 @@ TEST_F(MainWindow, RulerRowsAreShownWithoutSpacersAndUnscaled)
 
 TEST_F(MainWindow, RowsThatDoNotFitScrollAway)
 {
+    frame->SetSize(1024, 300);
     frame->newProject();
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 15; ++i)
         frame->getProject()->addRulerTrack();
     guitest::pump();
     auto* bar = control<wxScrollBar>(1800);
     EXPECT_TRUE(bar->IsEnabled());
-    EXPECT_EQ(bar->GetRange(), 41);
+    EXPECT_EQ(bar->GetRange(), 16);
     int shown = 0;
     for (const TrackRow& row : frame->getTrackRows())
         shown += row.track->isShown();
     EXPECT_EQ(bar->GetThumbSize(), shown);
-    EXPECT_LT(shown, 41);
+    EXPECT_LT(shown, 16);
 
     // Scrolled by two rows: row 0 stays, rows 1 and 2 go.
     bar->SetThumbPosition(2);
@@ -319,13 +321,16 @@ TEST_F(MainWindow, RemovingATrackKeepsItsWindowAndDestroysItsSpacers)
     frame->newProject();
     frame->getProject()->addRulerTrack();
     Track* second = frame->getTrackRows()[1].track;
-    const int spacersBefore = static_cast<int>(frame->GetChildren().size());
-    frame->removeTrack(second);
+    const int childrenBefore = static_cast<int>(frame->GetChildren().size());
+    frame->getProject()->removeTrack(second);
     guitest::pump();
     EXPECT_EQ(frame->getTrackRows().size(), 1u);
-    EXPECT_EQ(static_cast<int>(frame->GetChildren().size()), spacersBefore - 2);
-    EXPECT_EQ(second->GetParent(), frame); // still alive; the caller destroys it
+    EXPECT_EQ(static_cast<int>(frame->GetChildren().size()), childrenBefore - 2);
+    EXPECT_EQ(second->GetParent(), frame); // still alive: the caller destroys it
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+    TrackLabel* label = second->getLabel();
+    second->Destroy();
+    delete label;
 }
 
 // ---------------------------------------------------------------------------
@@ -556,7 +561,7 @@ TEST_F(MainWindow, SaveAsAsksBeforeReplacingAnotherFile)
     writeFile(path("other.qvt"), "precious");
     int replaceAnswer = wxID_NO;
     guitest::ModalAnswer answer([&](wxDialog* dialog) {
-        if (wxDynamicCast(dialog, wxFileDialog))
+        if (dynamic_cast<wxFileDialog*>(dialog))
             return guitest::chooseFile(dialog, path("other.qvt"));
         return replaceAnswer;
     });
