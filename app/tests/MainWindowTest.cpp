@@ -229,6 +229,63 @@ TEST_F(MainWindow, NewRulerTrackWithoutProjectGivesTwoRulers)
         EXPECT_NE(dynamic_cast<RulerTrack*>(row.track), nullptr);
 }
 
+TEST_F(MainWindow, NewMidiTrackWithoutMidiTrackWindowsIsReported)
+{
+    guitest::postMenuCommand(frame, MainFrame::ID_NewMidiTrack);
+    ASSERT_NE(frame->getProject(), nullptr);
+    EXPECT_EQ(frame->getTrackRows().size(), 1u);
+    EXPECT_TRUE(log.contains("MIDI track windows are not available yet", wxLOG_Error));
+}
+
+// Dragging a spacer changes its track's height by the drag over the zoom,
+// within 20..1024 pixels; a lost capture ends the drag.
+TEST_F(MainWindow, SpacerDragSetsTheRowHeight)
+{
+    frame->newProject();
+    const TrackRow row = frame->getTrackRows().at(0);
+    TrackSpacerWindow* spacer = row.trackSpacer;
+    spacer->Show();
+    auto mouse = [&](wxEventType type, int y, bool leftDown) {
+        wxMouseEvent event(type);
+        event.SetEventObject(spacer);
+        event.m_y = y;
+        event.m_leftDown = leftDown;
+        spacer->onMouse(event);
+    };
+    const int start = row.track->getPreferredHeight();
+    mouse(wxEVT_LEFT_DOWN, 1, true);
+    EXPECT_TRUE(spacer->isDragging());
+    mouse(wxEVT_MOTION, 11, true);
+    EXPECT_EQ(row.track->getPreferredHeight(), start + 10);
+
+    control<wxSlider>(1801)->SetValue(10);
+    wxScrollEvent zoom(wxEVT_SCROLL_CHANGED, 1801, 10);
+    zoom.SetEventObject(control<wxSlider>(1801));
+    control<wxSlider>(1801)->GetEventHandler()->ProcessEvent(zoom);
+    ASSERT_DOUBLE_EQ(frame->getYScale(), 0.5);
+    mouse(wxEVT_MOTION, 10, true); // the previous step moved the spacer to the pointer
+    EXPECT_EQ(row.track->getPreferredHeight(), start + 30);
+    mouse(wxEVT_MOTION, 5000, true);
+    EXPECT_EQ(row.track->getPreferredHeight(), 1024);
+    mouse(wxEVT_MOTION, -5000, true);
+    EXPECT_EQ(row.track->getPreferredHeight(), 20);
+    mouse(wxEVT_LEFT_UP, 0, false);
+    EXPECT_FALSE(spacer->isDragging());
+    EXPECT_FALSE(spacer->HasCapture());
+
+    // Motion without a press changes nothing.
+    mouse(wxEVT_MOTION, 40, true);
+    EXPECT_EQ(row.track->getPreferredHeight(), 20);
+
+    mouse(wxEVT_LEFT_DOWN, 1, true);
+    wxMouseCaptureLostEvent lost(spacer->GetId());
+    lost.SetEventObject(spacer);
+    spacer->GetEventHandler()->ProcessEvent(lost);
+    EXPECT_FALSE(spacer->isDragging());
+    if (spacer->HasCapture())
+        spacer->ReleaseMouse();
+}
+
 TEST_F(MainWindow, CloseRemovesEveryRowAndItsSpacers)
 {
     auto countChildren = [this] {
