@@ -436,6 +436,53 @@ TEST_F(MainWindow, TimeControlsFollowTheViewAndMoveIt)
     EXPECT_EQ(scroll->GetThumbSize(), 26);
 }
 
+// A drag on the ruler moves or zooms the view; the time controls follow.
+TEST_F(MainWindow, TimeControlsFollowARulerDrag)
+{
+    frame->newProject();
+    frame->getProject()->setViewLength(20.0);
+    frame->getProject()->setViewStart(10.0);
+    guitest::pump();
+    Track* ruler = frame->getTrackRows().at(0).track;
+    // The ruler turns pixels into seconds with the scale of its last paint.
+    for (int i = 0; i < 100 && !(ruler->getPixelsPerSecond() > 0); ++i) {
+        ruler->Refresh();
+        ruler->Update();
+        guitest::pump();
+        wxMilliSleep(10);
+    }
+    ASSERT_GT(ruler->getPixelsPerSecond(), 0);
+    auto mouse = [&](wxEventType type, int x, int y, bool leftDown) {
+        wxMouseEvent event(type);
+        event.SetEventObject(ruler);
+        event.m_x = x;
+        event.m_y = y;
+        event.m_leftDown = leftDown;
+        ruler->GetEventHandler()->ProcessEvent(event);
+        guitest::pump();
+    };
+    // A horizontal drag scrolls, a vertical one zooms.
+    for (const wxPoint& to : {wxPoint(500, 10), wxPoint(500, 40)}) {
+        double startBefore = 0, endBefore = 0;
+        spanOf(startBefore, endBefore);
+        mouse(wxEVT_LEFT_DOWN, 400, 10, true);
+        mouse(wxEVT_MOTION, to.x, to.y, true);
+        mouse(wxEVT_LEFT_UP, to.x, to.y, false);
+        double start = 0, end = 0;
+        spanOf(start, end);
+        if (to.y == 10)
+            EXPECT_NE(start, startBefore);
+        else
+            EXPECT_NE(end - start, endBefore - startBefore);
+        auto* scroll = control<wxScrollBar>(1071);
+        EXPECT_EQ(scroll->GetThumbPosition(), static_cast<int>(start * 10));
+        EXPECT_EQ(scroll->GetThumbSize(), static_cast<int>((end - start) * 10));
+        EXPECT_EQ(control<wxSlider>(1072)->GetValue(), static_cast<int>((end - start) * 10));
+    }
+    EXPECT_FALSE(ruler->HasCapture());
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+}
+
 TEST_F(MainWindow, TimeControlEventsWithoutProjectDoNothing)
 {
     auto* scroll = control<wxScrollBar>(1071);
