@@ -8,6 +8,7 @@
 #include "app/WindowSettings.h"
 #include "app/korbelt.xpm"
 #include "dialogs/AboutDialog.h"
+#include "dialogs/DialogAudioImportUi.h"
 #include "dialogs/ModelStrings.h"
 #include "model/Project.h"
 #include "model/ProjectFile.h"
@@ -96,12 +97,16 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     createControls();
     setTool(SegmentTool);
     SetIcon(wxIcon(korbelt_xpm));
+    importUi = std::make_unique<DialogAudioImportUi>(this);
+    AudioImportUi::install(importUi.get());
 }
 
 MainFrame::~MainFrame()
 {
     writeWindowGeometry(GetSize(), GetPosition());
     closeProject();
+    if (&AudioImportUi::get() == importUi.get())
+        AudioImportUi::install(nullptr);
     if (ProjectHost::getMain() == this)
         ProjectHost::setMain(nullptr);
     if (theMainFrame == this)
@@ -159,9 +164,10 @@ void MainFrame::createControls()
     timeScrollBar->SetFont(controlFont);
     bottomRow->Add(timeScrollBar, 1, wxALIGN_CENTER_VERTICAL, 0);
 
+    // Neither a selection range nor the no-border style on the sliders: GTK
+    // shows neither, and with either of them it leaves the trough undrawn.
     timeScaleSlider = new wxSlider(this, ID_TimeScaleSlider, 30, 1, 240, wxDefaultPosition, wxSize(124, 30),
-                                   wxSL_HORIZONTAL | wxSL_SELRANGE | wxNO_BORDER, wxDefaultValidator,
-                                   "timeScaleSlider");
+                                   wxSL_HORIZONTAL, wxDefaultValidator, "timeScaleSlider");
     timeScaleSlider->SetToolTip("Time scaler");
     timeScaleSlider->Enable(false);
     timeScaleSlider->SetFont(controlFont);
@@ -216,7 +222,9 @@ void MainFrame::createControls()
     yColumn->Add(yScrollBar, 1, wxALIGN_CENTER_HORIZONTAL, 0);
 
     yScaleSlider = new wxSlider(this, ID_YScaleSlider, 20, 1, 40, wxDefaultPosition, wxSize(24, 100),
-                                wxSL_VERTICAL | wxSL_SELRANGE, wxDefaultValidator, _("yScaleSlider"));
+                                wxSL_VERTICAL, wxDefaultValidator, _("yScaleSlider"));
+    // GTK draws nothing of a vertical slider narrower than it asks for.
+    yScaleSlider->SetMinSize(wxSize(std::max(24, yScaleSlider->GetBestSize().x), 100));
     yColumn->Add(yScaleSlider, 0, wxALIGN_CENTER_HORIZONTAL, 0);
 
     bindScrollEvents(timeScrollBar, &MainFrame::onTimeScroll, this);

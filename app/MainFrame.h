@@ -12,6 +12,7 @@
 
 #include <wx/frame.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class wxSlider;
 class wxToggleButton;
 class wxToolBar;
 
+class DialogAudioImportUi;
 class MidiDataTrack;
 class Project;
 class ProjectTrack;
@@ -220,6 +222,9 @@ private:
     bool projectChanged = false;
     double yScale = 1.0;
     std::vector<TrackRow> trackRows;
+    // The audio import's questions and progress, shown with this window's
+    // dialogs while the window lives.
+    std::unique_ptr<DialogAudioImportUi> importUi;
 
     wxDECLARE_EVENT_TABLE();
 };

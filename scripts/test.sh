@@ -49,20 +49,25 @@ export LC_ALL=C.UTF-8
 
 run_suite() {  # build-dir, extra cmake options...
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S "$root" -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest --output-on-failure -j "$jobs")
 }
 
 echo "== build and test"
-run_suite "$root/build"
+# Optimised without debug information: the analysis tests need the speed, and
+# two-core machines need the shorter build.
+run_suite "$root/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 # GTK and fontconfig keep caches for the life of the process; those are not our leaks.
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-run_suite "$root/build-asan" -DKORBELT_SANITIZE=ON -DKORBELT_BENCH=OFF
+# Light optimisation and line tables only: enough for readable reports, and
+# much quicker to build than a full debug build.
+run_suite "$root/build-asan" -DKORBELT_SANITIZE=ON -DKORBELT_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzzing"

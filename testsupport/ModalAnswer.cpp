@@ -18,9 +18,9 @@ ModalAnswer::~ModalAnswer()
 int ModalAnswer::Enter(wxDialog* dialog)
 {
     wxString text = dialog->GetTitle();
-    if (auto* box = wxDynamicCast(dialog, wxMessageDialog))
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
         text = box->GetMessage();
-    else if (auto* files = wxDynamicCast(dialog, wxFileDialog))
+    else if (auto* files = dynamic_cast<wxFileDialog*>(dialog))
         text = files->GetMessage();
     seen_.push_back(std::string(text.utf8_str()));
     const int answer = handler_ ? handler_(dialog) : wxID_CANCEL;
@@ -43,7 +43,7 @@ void closeByTitleBar(wxDialog* dialog)
 
 int chooseFile(wxDialog* dialog, const wxString& path)
 {
-    if (auto* files = wxDynamicCast(dialog, wxFileDialog)) {
+    if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
         files->SetPath(path);
         return wxID_OK;
     }

@@ -14,6 +14,7 @@
 #include "testsupport/ModalAnswer.h"
 #include "tracks/RulerTrack.h"
 #include "tracks/Track.h"
+#include "tracks/TrackLabel.h"
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
@@ -228,6 +229,63 @@ TEST_F(MainWindow, NewRulerTrackWithoutProjectGivesTwoRulers)
         EXPECT_NE(dynamic_cast<RulerTrack*>(row.track), nullptr);
 }
 
+TEST_F(MainWindow, NewMidiTrackWithoutMidiTrackWindowsIsReported)
+{
+    guitest::postMenuCommand(frame, MainFrame::ID_NewMidiTrack);
+    ASSERT_NE(frame->getProject(), nullptr);
+    EXPECT_EQ(frame->getTrackRows().size(), 1u);
+    EXPECT_TRUE(log.contains("MIDI track windows are not available yet", wxLOG_Error));
+}
+
+// Dragging a spacer changes its track's height by the drag over the zoom,
+// within 20..1024 pixels; a lost capture ends the drag.
+TEST_F(MainWindow, SpacerDragSetsTheRowHeight)
+{
+    frame->newProject();
+    const TrackRow row = frame->getTrackRows().at(0);
+    TrackSpacerWindow* spacer = row.trackSpacer;
+    spacer->Show();
+    auto mouse = [&](wxEventType type, int y, bool leftDown) {
+        wxMouseEvent event(type);
+        event.SetEventObject(spacer);
+        event.m_y = y;
+        event.m_leftDown = leftDown;
+        spacer->onMouse(event);
+    };
+    const int start = row.track->getPreferredHeight();
+    mouse(wxEVT_LEFT_DOWN, 1, true);
+    EXPECT_TRUE(spacer->isDragging());
+    mouse(wxEVT_MOTION, 11, true);
+    EXPECT_EQ(row.track->getPreferredHeight(), start + 10);
+
+    control<wxSlider>(1801)->SetValue(10);
+    wxScrollEvent zoom(wxEVT_SCROLL_CHANGED, 1801, 10);
+    zoom.SetEventObject(control<wxSlider>(1801));
+    control<wxSlider>(1801)->GetEventHandler()->ProcessEvent(zoom);
+    ASSERT_DOUBLE_EQ(frame->getYScale(), 0.5);
+    mouse(wxEVT_MOTION, 10, true); // the previous step moved the spacer to the pointer
+    EXPECT_EQ(row.track->getPreferredHeight(), start + 30);
+    mouse(wxEVT_MOTION, 5000, true);
+    EXPECT_EQ(row.track->getPreferredHeight(), 1024);
+    mouse(wxEVT_MOTION, -5000, true);
+    EXPECT_EQ(row.track->getPreferredHeight(), 20);
+    mouse(wxEVT_LEFT_UP, 0, false);
+    EXPECT_FALSE(spacer->isDragging());
+    EXPECT_FALSE(spacer->HasCapture());
+
+    // Motion without a press changes nothing.
+    mouse(wxEVT_MOTION, 40, true);
+    EXPECT_EQ(row.track->getPreferredHeight(), 20);
+
+    mouse(wxEVT_LEFT_DOWN, 1, true);
+    wxMouseCaptureLostEvent lost(spacer->GetId());
+    lost.SetEventObject(spacer);
+    spacer->GetEventHandler()->ProcessEvent(lost);
+    EXPECT_FALSE(spacer->isDragging());
+    if (spacer->HasCapture())
+        spacer->ReleaseMouse();
+}
+
 TEST_F(MainWindow, CloseRemovesEveryRowAndItsSpacers)
 {
     auto countChildren = [this] {
@@ -279,18 +337,19 @@ TEST_F(MainWindow, RulerRowsAreShownWithoutSpacersAndUnscaled)
 
 TEST_F(MainWindow, RowsThatDoNotFitScrollAway)
 {
+    frame->SetSize(1024, 300);
     frame->newProject();
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 15; ++i)
         frame->getProject()->addRulerTrack();
     guitest::pump();
     auto* bar = control<wxScrollBar>(1800);
     EXPECT_TRUE(bar->IsEnabled());
-    EXPECT_EQ(bar->GetRange(), 41);
+    EXPECT_EQ(bar->GetRange(), 16);
     int shown = 0;
     for (const TrackRow& row : frame->getTrackRows())
         shown += row.track->isShown();
     EXPECT_EQ(bar->GetThumbSize(), shown);
-    EXPECT_LT(shown, 41);
+    EXPECT_LT(shown, 16);
 
     // Scrolled by two rows: row 0 stays, rows 1 and 2 go.
     bar->SetThumbPosition(2);
@@ -319,13 +378,16 @@ TEST_F(MainWindow, RemovingATrackKeepsItsWindowAndDestroysItsSpacers)
     frame->newProject();
     frame->getProject()->addRulerTrack();
     Track* second = frame->getTrackRows()[1].track;
-    const int spacersBefore = static_cast<int>(frame->GetChildren().size());
-    frame->removeTrack(second);
+    const int childrenBefore = static_cast<int>(frame->GetChildren().size());
+    frame->getProject()->removeTrack(second);
     guitest::pump();
     EXPECT_EQ(frame->getTrackRows().size(), 1u);
-    EXPECT_EQ(static_cast<int>(frame->GetChildren().size()), spacersBefore - 2);
-    EXPECT_EQ(second->GetParent(), frame); // still alive; the caller destroys it
+    EXPECT_EQ(static_cast<int>(frame->GetChildren().size()), childrenBefore - 2);
+    EXPECT_EQ(second->GetParent(), frame); // still alive: the caller destroys it
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+    TrackLabel* label = second->getLabel();
+    second->Destroy();
+    delete label;
 }
 
 // ---------------------------------------------------------------------------
@@ -372,6 +434,53 @@ TEST_F(MainWindow, TimeControlsFollowTheViewAndMoveIt)
     EXPECT_TRUE(scroll->IsEnabled());
     EXPECT_EQ(scroll->GetThumbPosition(), 123);
     EXPECT_EQ(scroll->GetThumbSize(), 26);
+}
+
+// A drag on the ruler moves or zooms the view; the time controls follow.
+TEST_F(MainWindow, TimeControlsFollowARulerDrag)
+{
+    frame->newProject();
+    frame->getProject()->setViewLength(20.0);
+    frame->getProject()->setViewStart(10.0);
+    guitest::pump();
+    Track* ruler = frame->getTrackRows().at(0).track;
+    // The ruler turns pixels into seconds with the scale of its last paint.
+    for (int i = 0; i < 100 && !(ruler->getPixelsPerSecond() > 0); ++i) {
+        ruler->Refresh();
+        ruler->Update();
+        guitest::pump();
+        wxMilliSleep(10);
+    }
+    ASSERT_GT(ruler->getPixelsPerSecond(), 0);
+    auto mouse = [&](wxEventType type, int x, int y, bool leftDown) {
+        wxMouseEvent event(type);
+        event.SetEventObject(ruler);
+        event.m_x = x;
+        event.m_y = y;
+        event.m_leftDown = leftDown;
+        ruler->GetEventHandler()->ProcessEvent(event);
+        guitest::pump();
+    };
+    // A horizontal drag scrolls, a vertical one zooms.
+    for (const wxPoint& to : {wxPoint(500, 10), wxPoint(500, 40)}) {
+        double startBefore = 0, endBefore = 0;
+        spanOf(startBefore, endBefore);
+        mouse(wxEVT_LEFT_DOWN, 400, 10, true);
+        mouse(wxEVT_MOTION, to.x, to.y, true);
+        mouse(wxEVT_LEFT_UP, to.x, to.y, false);
+        double start = 0, end = 0;
+        spanOf(start, end);
+        if (to.y == 10)
+            EXPECT_NE(start, startBefore);
+        else
+            EXPECT_NE(end - start, endBefore - startBefore);
+        auto* scroll = control<wxScrollBar>(1071);
+        EXPECT_EQ(scroll->GetThumbPosition(), static_cast<int>(start * 10));
+        EXPECT_EQ(scroll->GetThumbSize(), static_cast<int>((end - start) * 10));
+        EXPECT_EQ(control<wxSlider>(1072)->GetValue(), static_cast<int>((end - start) * 10));
+    }
+    EXPECT_FALSE(ruler->HasCapture());
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 
 TEST_F(MainWindow, TimeControlEventsWithoutProjectDoNothing)
@@ -556,7 +665,7 @@ TEST_F(MainWindow, SaveAsAsksBeforeReplacingAnotherFile)
     writeFile(path("other.qvt"), "precious");
     int replaceAnswer = wxID_NO;
     guitest::ModalAnswer answer([&](wxDialog* dialog) {
-        if (wxDynamicCast(dialog, wxFileDialog))
+        if (dynamic_cast<wxFileDialog*>(dialog))
             return guitest::chooseFile(dialog, path("other.qvt"));
         return replaceAnswer;
     });

@@ -1,0 +1,148 @@
+#include "analysis/MeterAnalyserThread.h"
+
+#include "lib/meter_noncausal/mTracker.h"
+#include "model/AudioDataTrack.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+wxDEFINE_EVENT(meterReadyEventType, wxThreadEvent);
+
+namespace {
+
+constexpr unsigned analysisRate = 44100;
+
+std::atomic<unsigned long> lastAnalysisNumber{0};
+
+} // namespace
+
+std::uint32_t meterSampleCount(double lengthSeconds)
+{
+    const double samples = lengthSeconds * analysisRate;
+    // 2^63: beyond the largest 64-bit count (and for NaN) the conversion
+    // would be undefined.
+    if (!(samples > 0.0) || samples >= 9223372036854775808.0)
+        return 0;
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(samples));
+}
+
+MeterAnalyserThread::MeterAnalyserThread(wxEvtHandler* owner, const AudioDataTrack* track, double projectLength,
+                                         unsigned long projectSerial)
+    : wxThread(wxTHREAD_JOINABLE)
+    , owner(owner)
+    , tracker(std::make_unique<meterTracker::mTracker>(analysisRate))
+    , projectSerial(projectSerial)
+    , analysisNumber(++lastAnalysisNumber)
+{
+    tracker->setCancelFlag(&cancelled);
+
+    // Sized for the project, left uninitialised: for a project much longer
+    // than the track, the pages past the delivered samples are never touched.
+    const std::uint32_t capacity = meterSampleCount(projectLength);
+    samples.reset(new double[capacity]);
+    std::uint32_t start = 0;
+    std::uint32_t count = capacity;
+    int rate = analysisRate;
+    track->getSamples(start, count, samples.get(), rate);
+    // A placement that begins after 0 s is handed back from the buffer's first
+    // element with start set to its first sample. Move the samples to their
+    // place on the time axis, so pulse times and accent frames count from the
+    // project's 0 s as they do for a placement at 0 s.
+    if (start > 0 && count > 0 && start <= capacity - count) {
+        std::memmove(samples.get() + start, samples.get(), sizeof(double) * count);
+        std::fill(samples.get(), samples.get() + start, 0.0);
+        count += start;
+    }
+    sampleCount = count;
+}
+
+MeterAnalyserThread::~MeterAnalyserThread() = default;
+
+wxThread::ExitCode MeterAnalyserThread::Entry()
+{
+    try {
+        analyse();
+    } catch (const std::exception& e) {
+        result.reset();
+        wxLogError(_("The meter analysis failed: %s"), e.what());
+    } catch (...) {
+        result.reset();
+        wxLogError(_("The meter analysis failed."));
+    }
+    samples.reset();
+    tracker.reset();
+    done.store(true);
+    return 0;
+}
+
+void MeterAnalyserThread::analyse()
+{
+    if (cancelled.load())
+        return;
+    feedAndAnalyse();
+    if (cancelled.load())
+        return;
+
+    std::vector<double> tatums, beats, bars;
+    tracker->getMeter(tatums, beats, bars);
+    snapToNearest(beats, tatums);
+    snapToNearest(bars, beats);
+
+    std::unique_ptr<MeterResult> made = std::make_unique<MeterResult>();
+    made->projectSerial = projectSerial;
+    made->bars = new std::vector<double>(std::move(bars));
+    made->beats = new std::vector<double>(std::move(beats));
+    made->tatums = new std::vector<double>(std::move(tatums));
+    std::vector<std::vector<double>> signals;
+    tracker->getOnsets(signals);
+    made->bandAccents = new std::vector<std::vector<double>*>();
+    made->bandAccents->reserve(signals.size());
+    for (std::vector<double>& signal : signals)
+        made->bandAccents->push_back(new std::vector<double>(std::move(signal)));
+
+    if (cancelled.load())
+        return;
+    // The record is kept here until the owner takes it after joining; the event
+    // only tells which analysis finished.
+    result = std::move(made);
+    wxThreadEvent* event = new wxThreadEvent(meterReadyEventType, wxID_ANY);
+    event->SetExtraLong(static_cast<long>(analysisNumber));
+    event->SetPayload<MeterResult*>(result.get());
+    posted.store(true);
+    wxQueueEvent(owner, event);
+}
+
+void MeterAnalyserThread::feedAndAnalyse()
+{
+    if (sampleCount > 0)
+        tracker->addSamples(samples.get(), sampleCount);
+    samples.reset();
+    // The result does not matter here: an analysis with nothing to analyse
+    // still posts the tracker's empty meter and band series.
+    tracker->analyse();
+}
+
+void MeterAnalyserThread::snapToNearest(std::vector<double>& values, const std::vector<double>& targets)
+{
+    if (targets.empty()) {
+        values.clear();
+        return;
+    }
+    for (double& value : values) {
+        double best = 999999;
+        std::size_t chosen = 0;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            const double distance = std::fabs(value - targets[i]);
+            if (distance < best) {
+                best = distance;
+                chosen = i;
+            }
+        }
+        value = targets[chosen];
+    }
+}

@@ -1,0 +1,116 @@
+// Painting a ruler track 1920 pixels wide into a memory bitmap (goal: under
+// 2 ms per paint), as a time ruler and as a meter ruler showing every level.
+// Needs a display; without one every benchmark reports that it was skipped.
+
+#include "model/MeterResult.h"
+#include "model/Project.h"
+#include "tracks/RulerTrack.h"
+#include "visualisations/RulerVis.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+bool displayReady = false;
+
+// A window with id 1 to hold the track and its panel, and a ruler track
+// 1920 x 23 pixels showing span seconds.
+struct RulerScene {
+    explicit RulerScene(double spanSeconds)
+    {
+        parent = new wxFrame(nullptr, 1, "ruler bench");
+        track = new RulerTrack(true);
+        track->SetClientSize(1920, 23);
+        track->getRuler()->setSpan(0.0, spanSeconds);
+        bitmap = wxBitmap(1920, 23, 24);
+    }
+    ~RulerScene()
+    {
+        parent->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+
+    void paint()
+    {
+        wxMemoryDC dc(bitmap);
+        track->render(dc);
+    }
+
+    wxFrame* parent = nullptr;
+    RulerTrack* track = nullptr;
+    wxBitmap bitmap;
+};
+
+void BM_TimeRulerPaint(benchmark::State& state)
+{
+    if (!displayReady) {
+        state.SkipWithError("no display: the ruler paints through the toolkit");
+        return;
+    }
+    RulerScene scene(static_cast<double>(state.range(0)));
+    for (auto _ : state)
+        scene.paint();
+}
+BENCHMARK(BM_TimeRulerPaint)->Arg(10)->Arg(600)->Arg(36000)->Unit(benchmark::kMicrosecond);
+
+void BM_MeterRulerPaint(benchmark::State& state)
+{
+    if (!displayReady) {
+        state.SkipWithError("no display: the ruler paints through the toolkit");
+        return;
+    }
+    // A ten-minute meter at 120 beats per minute, four beats to the bar and
+    // four tatums to the beat; a 14 s view shows all three levels.
+    auto project = std::make_unique<Project>();
+    auto* result = new MeterResult;
+    result->bars = new std::vector<double>;
+    result->beats = new std::vector<double>;
+    result->tatums = new std::vector<double>;
+    for (int tatum = 0; tatum < 600 * 8; ++tatum) {
+        const double time = tatum * 0.125;
+        result->tatums->push_back(time);
+        if (tatum % 4 == 0)
+            result->beats->push_back(time);
+        if (tatum % 16 == 0)
+            result->bars->push_back(time);
+    }
+    project->setMeter(result);
+    RulerScene scene(static_cast<double>(state.range(0)));
+    scene.track->getRuler()->setMeterRulerByZoom();
+    for (auto _ : state)
+        scene.paint();
+}
+BENCHMARK(BM_MeterRulerPaint)->Arg(14)->Arg(120)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) {
+        wxApp::SetInstance(new wxApp);
+        int wxArgc = 1;
+        char* wxArgv[] = {argv[0], nullptr};
+        displayReady = wxEntryStart(wxArgc, wxArgv);
+        // Messages go to standard error, never to a message box.
+        if (displayReady)
+            delete wxLog::SetActiveTarget(new wxLogStderr);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (displayReady)
+        wxEntryCleanup();
+    return 0;
+}
