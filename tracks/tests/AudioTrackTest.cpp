@@ -1,0 +1,426 @@
+// Audio track rows: the track window and its panel as the main window builds
+// them, the panel's controls (events sent to the controls themselves, and
+// real clicks), collapsing, and the project-file records of track, panel
+// and editor, including damaged ones.
+
+#include "model/AudioDataTrack.h"
+#include "model/tests/AudioTestFiles.h"
+#include "tracks/AudioTrack.h"
+#include "tracks/AudioTrackLabel.h"
+#include "tracks/tests/ViewTestSupport.h"
+#include "visualisations/AudioTrackEditor.h"
+
+#include <wx/button.h>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+#include <wx/uiaction.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+using namespace viewtest;
+
+namespace {
+
+std::string readFile(const wxString& path)
+{
+    std::ifstream in(std::string(path.fn_str()), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> words(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string word; in >> word;)
+        out.push_back(word);
+    return out;
+}
+
+std::string join(const std::vector<std::string>& items)
+{
+    std::string out;
+    for (const std::string& item : items)
+        out += item + " ";
+    return out;
+}
+
+size_t findRecord(const std::vector<std::string>& fileLines, const std::string& token, int nth = 0)
+{
+    for (size_t i = 0; i < fileLines.size(); ++i)
+        if (fileLines[i].rfind(token + " ", 0) == 0 && nth-- == 0)
+            return i;
+    ADD_FAILURE() << "no " << token << " record";
+    return 0;
+}
+
+void toggle(wxToggleButton* button, bool on)
+{
+    button->SetValue(on);
+    wxCommandEvent event(wxEVT_TOGGLEBUTTON, button->GetId());
+    event.SetEventObject(button);
+    event.SetInt(on ? 1 : 0);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+void scroll(wxSlider* slider, wxEventType type, int position)
+{
+    slider->SetValue(position);
+    wxScrollEvent event(type, slider->GetId(), position, wxHORIZONTAL);
+    event.SetEventObject(slider);
+    slider->GetEventHandler()->ProcessEvent(event);
+}
+
+void click(wxButton* button)
+{
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+class AudioTrackRows : public ViewTest {
+protected:
+    // One mono take of 0.5 s, imported as a track named "<name>_L".
+    AudioTrack* importTake(const std::string& name, std::int16_t level)
+    {
+        const std::string path = dir.file(name + ".wav");
+        audiotest::writeWav(path, 1, 44100, 22050, [level](int, std::int64_t f) {
+            return static_cast<std::int16_t>(f % 2 ? level : -level);
+        });
+        auto* track = dynamic_cast<AudioTrack*>(frame->importAudio(path));
+        EXPECT_NE(track, nullptr) << log.errorsText();
+        return track;
+    }
+
+    static AudioTrackLabel* panelOf(Track* track) { return dynamic_cast<AudioTrackLabel*>(track->getLabel()); }
+
+    AudioTrack* audioRow(size_t row) const { return dynamic_cast<AudioTrack*>(frame->getTrackRows().at(row).track); }
+
+    std::string save(const wxString& name)
+    {
+        EXPECT_TRUE(frame->saveProject(file(name))) << log.errorsText();
+        return readFile(file(name));
+    }
+
+    bool load(const std::string& text)
+    {
+        frame->closeProject();
+        std::ofstream(std::string(file("edited.qvt").fn_str()), std::ios::binary) << text;
+        return frame->loadProject(file("edited.qvt"));
+    }
+
+    audiotest::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(AudioTrackRows, ANewTrackHasItsDataEditorAndPanel)
+{
+    struct Case {
+        float pan, volume;
+        int panPosition, volumePosition;
+    };
+    const Case cases[] = {{0.5f, 0.8f, 50, 80}, {0.53f, 0.35f, 52, 35}, {0.0f, 1.0f, 0, 100}};
+    for (const Case& c : cases) {
+        auto* track = dynamic_cast<AudioTrack*>(frame->addAudioTrack("take", c.pan, c.volume));
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(track->kind(), TrackKind::Audio);
+        EXPECT_EQ(track->getName(), "take");
+        EXPECT_EQ(track->getPreferredHeight(), 65);
+        EXPECT_EQ(track->getRuler(), ruler());
+        EXPECT_EQ(frame->getTrackRows().back().track, track);
+
+        AudioDataTrack* data = track->getAudioDataTrack();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->getPan(), c.pan);
+        EXPECT_EQ(data->getVolume(), c.volume);
+        EXPECT_FALSE(data->isMuted());
+        ASSERT_EQ(track->getVisualisations().size(), 1u);
+        EXPECT_EQ(track->getVisualisations()[0], track->getEditor());
+        EXPECT_EQ(track->getEditor()->getAudioDataTrack(), data);
+
+        AudioTrackLabel* panel = panelOf(track);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->getDataTrack(), data);
+        EXPECT_EQ(panel->getVolumeSlider()->GetValue(), c.volumePosition);
+        EXPECT_EQ(panel->getPanSlider()->GetValue(), c.panPosition);
+        EXPECT_EQ(panel->getNameText()->GetValue(), "take");
+        EXPECT_EQ(panel->getCollapseButton()->GetLabel(), "-");
+    }
+}
+
+TEST_F(AudioTrackRows, EachPanelNumbersSixControlsFromItsCounter)
+{
+    const int first = AudioTrackLabel::nextControlId;
+    EXPECT_GE(first, 9500);
+    AudioTrackLabel* a = panelOf(dynamic_cast<Track*>(frame->addAudioTrack("a", 0.5f, 0.8f)));
+    AudioTrackLabel* b = panelOf(dynamic_cast<Track*>(frame->addAudioTrack("b", 0.5f, 0.8f)));
+    const wxWindow* controls[] = {a->getCollapseButton(), a->getNameText(),   a->getMuteButton(),
+                                  a->getSoloButton(),     a->getVolumeSlider(), a->getPanSlider()};
+    const char* names[] = {"button", "text", "check", "check", "slider", "slider"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(controls[i]->GetId(), first + i);
+        EXPECT_EQ(controls[i]->GetName(), names[i]);
+    }
+    EXPECT_EQ(b->getCollapseButton()->GetId(), first + 6);
+    EXPECT_EQ(b->getPanSlider()->GetId(), first + 11);
+    EXPECT_EQ(AudioTrackLabel::nextControlId, first + 12);
+}
+
+TEST_F(AudioTrackRows, ControlsChangeTheirOwnTracksData)
+{
+    auto* track = dynamic_cast<AudioTrack*>(frame->addAudioTrack("a", 0.5f, 0.8f));
+    auto* other = dynamic_cast<AudioTrack*>(frame->addAudioTrack("b", 0.5f, 0.8f));
+    AudioTrackLabel* panel = panelOf(track);
+    AudioDataTrack* data = track->getAudioDataTrack();
+
+    toggle(panel->getMuteButton(), true);
+    EXPECT_TRUE(data->isMuted());
+    toggle(panel->getMuteButton(), false);
+    EXPECT_FALSE(data->isMuted());
+
+    // The volume follows the thumb while it moves, and the pan a change.
+    scroll(panel->getVolumeSlider(), wxEVT_SCROLL_THUMBTRACK, 35);
+    EXPECT_EQ(data->getVolume(), 0.35f);
+    scroll(panel->getPanSlider(), wxEVT_SCROLL_CHANGED, 0);
+    EXPECT_EQ(data->getPan(), 0.0f);
+
+    // The other row's data never hears of it, though the ids are close.
+    EXPECT_FALSE(other->getAudioDataTrack()->isMuted());
+    EXPECT_EQ(other->getAudioDataTrack()->getVolume(), 0.8f);
+    EXPECT_EQ(other->getAudioDataTrack()->getPan(), 0.5f);
+}
+
+TEST_F(AudioTrackRows, ClicksOnTheMuteButtonFlipTheMute)
+{
+    AudioTrack* track = importTake("click", 1000);
+    ASSERT_NE(track, nullptr);
+    AudioTrackLabel* panel = panelOf(track);
+    frame->Show();
+    frame->Raise();
+    frame->layoutTracks();
+    guitest::pump();
+    wxToggleButton* mute = panel->getMuteButton();
+    ASSERT_TRUE(mute->IsShownOnScreen());
+
+    wxUIActionSimulator simulator;
+    for (bool expected : {true, false, true}) {
+        simulator.MouseMove(mute->GetScreenRect().GetPosition() + wxPoint(6, 6));
+        guitest::pump();
+        simulator.MouseClick();
+        for (int i = 0; i < 50 && track->getAudioDataTrack()->isMuted() != expected; ++i) {
+            wxMilliSleep(10);
+            guitest::pump();
+        }
+        EXPECT_EQ(track->getAudioDataTrack()->isMuted(), expected);
+        EXPECT_EQ(mute->GetValue(), expected);
+    }
+}
+
+TEST_F(AudioTrackRows, SoloLeavesOnlyTheSoloedTracksAudible)
+{
+    AudioTrack* a = importTake("a", 1000);
+    AudioTrack* b = importTake("b", 3000);
+    ASSERT_TRUE(a && b);
+    auto mix = [&](float& left) {
+        std::vector<float> l(4, 0.0f), r(4, 0.0f);
+        project()->mixAudio(0, 4, l.data(), r.data());
+        left = l[0];
+    };
+    // Frame 0 holds -level; pan 0.5, volume 0.8: left gets 0.4 x level / 32767.
+    const float aOnly = static_cast<float>(0.5 * -1000.0 * 0.8f / 32767.0);
+    const float bOnly = static_cast<float>(0.5 * -3000.0 * 0.8f / 32767.0);
+    float left = 0.0f;
+    mix(left);
+    EXPECT_NEAR(left, aOnly + bOnly, 1e-6);
+
+    toggle(panelOf(a)->getSoloButton(), true);
+    mix(left);
+    EXPECT_NEAR(left, aOnly, 1e-6);
+    toggle(panelOf(a)->getSoloButton(), false);
+    mix(left);
+    EXPECT_NEAR(left, aOnly + bOnly, 1e-6);
+}
+
+TEST_F(AudioTrackRows, CollapsingKeepsTheTopRowAndExpandingRestoresTheHeight)
+{
+    auto* track = dynamic_cast<AudioTrack*>(frame->addAudioTrack("a", 0.5f, 0.8f));
+    AudioTrackLabel* panel = panelOf(track);
+    const int topRow = panel->getTopRow()->GetMinSize().GetHeight();
+    ASSERT_GT(topRow, 0);
+    ASSERT_LT(topRow, 65);
+
+    click(panel->getCollapseButton());
+    EXPECT_TRUE(track->isCollapsed());
+    EXPECT_EQ(track->getPreferredHeight(), topRow);
+    EXPECT_EQ(panel->getCollapseButton()->GetLabel(), "+");
+
+    click(panel->getCollapseButton());
+    EXPECT_FALSE(track->isCollapsed());
+    EXPECT_EQ(track->getPreferredHeight(), 65);
+    EXPECT_EQ(panel->getCollapseButton()->GetLabel(), "-");
+}
+
+TEST_F(AudioTrackRows, RecordsHoldTheFieldsInOrder)
+{
+    AudioTrack* track = importTake("take", 1000);
+    ASSERT_NE(track, nullptr);
+    AudioTrackLabel* panel = panelOf(track);
+    scroll(panel->getVolumeSlider(), wxEVT_SCROLL_CHANGED, 35);
+    toggle(panel->getMuteButton(), true);
+    click(panel->getCollapseButton());
+    const int collapsedHeight = track->getPreferredHeight();
+
+    const std::vector<std::string> saved = lines(save("a.qvt"));
+    // AudioTrack id name label editor ruler collapsed height visualisations...
+    const std::vector<std::string> t = words(saved[findRecord(saved, "AudioTrack")]);
+    ASSERT_EQ(t.size(), 11u);
+    EXPECT_EQ(t[2] + " " + t[3], "6 take_L");
+    const std::string trackId = t[1], labelId = t[4], editorId = t[5];
+    EXPECT_EQ(t[7], "true");
+    EXPECT_EQ(t[8], std::to_string(collapsedHeight));
+    EXPECT_EQ(t[9], "1");
+    EXPECT_EQ(t[10], editorId);
+
+    const std::vector<std::string> l = words(saved[findRecord(saved, "AudioTrackLabel")]);
+    ASSERT_EQ(l.size(), 8u);
+    EXPECT_EQ(l[1], labelId);
+    EXPECT_EQ(l[2], trackId);
+    const std::string dataId = l[3];
+    EXPECT_EQ(join({l[4], l[5], l[6], l[7]}), "true 65 35 50 ");
+
+    const size_t e = findRecord(saved, "AudioTrackEditor");
+    EXPECT_EQ(saved[e], "AudioTrackEditor " + editorId + " " + trackId + " " + dataId + " ");
+    // The track registers first, then its panel, the panel its data, then
+    // the editor: the panel's record comes before the data's.
+    EXPECT_LT(std::stoi(trackId), std::stoi(labelId));
+    EXPECT_LT(std::stoi(labelId), std::stoi(dataId));
+    EXPECT_LT(std::stoi(dataId), std::stoi(editorId));
+}
+
+TEST_F(AudioTrackRows, LoadShowsTheSavedStateOnceEverythingIsRead)
+{
+    AudioTrack* track = importTake("take", 1000);
+    ASSERT_NE(track, nullptr);
+    AudioTrackLabel* panel = panelOf(track);
+    scroll(panel->getVolumeSlider(), wxEVT_SCROLL_CHANGED, 35);
+    toggle(panel->getMuteButton(), true);
+    click(panel->getCollapseButton());
+    const std::string first = save("a.qvt");
+    frame->closeProject();
+
+    ASSERT_TRUE(frame->loadProject(file("a.qvt"))) << log.errorsText();
+    ASSERT_EQ(frame->getTrackRows().size(), 2u);
+    AudioTrack* loaded = audioRow(1);
+    ASSERT_NE(loaded, nullptr);
+    std::vector<Visualisation*> list = loaded->getVisualisations();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0], loaded->getEditor());
+    AudioDataTrack* data = loaded->getAudioDataTrack();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->getLength(), 0.5);
+    EXPECT_TRUE(data->isMuted());
+    EXPECT_EQ(data->getVolume(), 0.35f);
+    EXPECT_EQ(project()->getAudioTrackNames(), std::vector<std::string>{"take_L"});
+
+    AudioTrackLabel* loadedPanel = panelOf(loaded);
+    ASSERT_NE(loadedPanel, nullptr);
+    EXPECT_EQ(loadedPanel->getDataTrack(), data);
+    EXPECT_EQ(loadedPanel->getNameText()->GetValue(), "take_L");
+    EXPECT_TRUE(loadedPanel->getMuteButton()->GetValue()); // muted, and shown so
+    EXPECT_FALSE(loadedPanel->getSoloButton()->GetValue());
+    EXPECT_EQ(loadedPanel->getVolumeSlider()->GetValue(), 35);
+    EXPECT_EQ(loadedPanel->getPanSlider()->GetValue(), 50);
+    EXPECT_TRUE(loaded->isCollapsed());
+    EXPECT_EQ(loadedPanel->getCollapseButton()->GetLabel(), "+");
+
+    // The first click releases the button and unmutes.
+    toggle(loadedPanel->getMuteButton(), false);
+    EXPECT_FALSE(data->isMuted());
+    toggle(loadedPanel->getMuteButton(), true);
+
+    // Saved again, the file is the same; expanding restores the height.
+    EXPECT_EQ(save("b.qvt"), first);
+    click(loadedPanel->getCollapseButton());
+    EXPECT_EQ(loaded->getPreferredHeight(), 65);
+}
+
+TEST_F(AudioTrackRows, DamagedAudioRecordsAreRefused)
+{
+    ASSERT_NE(importTake("a", 1000), nullptr);
+    ASSERT_NE(importTake("b", 2000), nullptr);
+    const std::vector<std::string> saved = lines(save("two.qvt"));
+    auto edited = [&](size_t index, std::vector<std::string> record) {
+        std::vector<std::string> copy = saved;
+        copy[index] = join(record);
+        std::string text;
+        for (const std::string& line : copy)
+            text += line + "\n";
+        return text;
+    };
+    const size_t track = findRecord(saved, "AudioTrack");
+    const size_t label = findRecord(saved, "AudioTrackLabel");
+    const size_t editor = findRecord(saved, "AudioTrackEditor");
+    const size_t secondEditor = findRecord(saved, "AudioTrackEditor", 1);
+    const std::vector<std::string> t = words(saved[track]);
+    const std::vector<std::string> l = words(saved[label]);
+    const std::vector<std::string> e = words(saved[editor]);
+    const std::vector<std::string> e2 = words(saved[secondEditor]);
+
+    std::vector<std::string> noEditor = t;
+    noEditor[5] = "-1";
+    std::vector<std::string> editorNotShown = t;
+    editorNotShown[9] = "0";
+    editorNotShown.pop_back();
+    std::vector<std::string> editorIsThePanel = t;
+    editorIsThePanel[5] = t[4];
+    std::vector<std::string> noData = e;
+    noData[3] = "-1";
+    std::vector<std::string> sharedData = e2;
+    sharedData[3] = e[3];
+    std::vector<std::string> panelWithoutTrack = l;
+    panelWithoutTrack[2] = "-1";
+    std::vector<std::string> loudSlider = l;
+    loudSlider[6] = "150";
+    std::vector<std::string> panelOnTheEditor = l;
+    panelOnTheEditor[3] = e[1];
+
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"an audio track without its editor", edited(track, noEditor)},
+        {"an audio track that does not show its editor", edited(track, editorNotShown)},
+        {"an editor reference naming the panel", edited(track, editorIsThePanel)},
+        {"an editor without its data", edited(editor, noData)},
+        {"two editors owning one data track", edited(secondEditor, sharedData)},
+        {"a panel without its track", edited(label, panelWithoutTrack)},
+        {"a slider past its range", edited(label, loudSlider)},
+        {"a panel whose data is an editor", edited(label, panelOnTheEditor)},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        EXPECT_FALSE(load(c.text)) << c.what;
+        EXPECT_TRUE(log.hasErrors()) << c.what;
+        EXPECT_EQ(frame->getProject(), nullptr) << c.what;
+        EXPECT_TRUE(frame->getTrackRows().empty()) << c.what;
+    }
+
+    // The undamaged file still loads.
+    std::string text;
+    for (const std::string& line : saved)
+        text += line + "\n";
+    EXPECT_TRUE(load(text)) << log.errorsText();
+    EXPECT_EQ(frame->getTrackRows().size(), 3u);
+}
