@@ -210,7 +210,8 @@ Mp3Decoding decodeMp3(const std::string& input, const std::string& decoder, cons
     const std::string said = lastLine(errors.empty() ? output : errors);
     const std::string detail = said.empty() ? std::string() : " (" + said + ")";
     if (status == -1)
-        return failure("The MP3 decoder \"" + decoder + "\" could not be started.");
+        return failure("The MP3 decoder \"" + decoder + "\" could not be run to its end" + detail +
+                       ". Nothing was imported.");
     if (status != 0)
         return failure("The MP3 decoder failed on \"" + fullInput + "\" with exit status " +
                        std::to_string(status) + detail + ". Nothing was imported.");
