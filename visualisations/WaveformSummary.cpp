@@ -30,6 +30,21 @@ void WaveformSummary::build(const std::vector<SampleRun>& runs, std::uint32_t le
         const std::int16_t* sample = run.samples;
         while (p < end) {
             Entry& entry = base[static_cast<std::size_t>(p / blockSize)];
+            if (p % blockSize == 0 && end - p >= blockSize) {
+                // A whole block: eight samples in a fixed loop the compiler
+                // unrolls (the usual case, and most of the summary's time).
+                std::int16_t lo = entry.min;
+                std::int16_t hi = entry.max;
+                for (int i = 0; i < blockSize; ++i) {
+                    lo = std::min(lo, sample[i]);
+                    hi = std::max(hi, sample[i]);
+                }
+                entry.min = lo;
+                entry.max = hi;
+                p += blockSize;
+                sample += blockSize;
+                continue;
+            }
             const std::uint64_t blockEnd = std::min<std::uint64_t>((p / blockSize + 1) * blockSize, end);
             std::int16_t lo = entry.min;
             std::int16_t hi = entry.max;
