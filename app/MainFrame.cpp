@@ -7,7 +7,11 @@
 #include "app/TrackSpacerWindow.h"
 #include "app/WindowSettings.h"
 #include "app/korbelt.xpm"
+#include "analysis/MeterAnalyserThread.h"
+#include "analysis/MeterAnalyses.h"
 #include "dialogs/AboutDialog.h"
+#include "dialogs/AnalyserDialog.h"
+#include "dialogs/PListSelectDialog.h"
 #include "dialogs/DialogAudioImportUi.h"
 #include "dialogs/ModelStrings.h"
 #include "model/Project.h"
@@ -69,7 +73,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_MENU(MainFrame::ID_Pause, MainFrame::onPause)
     EVT_MENU(MainFrame::ID_Stop, MainFrame::onStop)
     EVT_MENU(MainFrame::ID_AudioPreferences, MainFrame::onAudioPreferences)
-    EVT_MENU(MainFrame::ID_RunTranscriber, MainFrame::runAnalysers)
+    EVT_MENU(MainFrame::ID_RunTranscriber, MainFrame::onRunAnalysers)
     EVT_MENU(MainFrame::ID_MidiPreferences, MainFrame::onMidiPreferences)
     EVT_SIZE(MainFrame::onSize)
     EVT_MENU(MainFrame::ID_SelectTool, MainFrame::onSelectTool)
@@ -94,6 +98,8 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
 {
     theMainFrame = this;
     ProjectHost::setMain(this);
+    analyses = std::make_unique<MeterAnalyses>();
+    Bind(meterReadyEventType, &MainFrame::onMeterAnalysisDone, this);
     createControls();
     setTool(SegmentTool);
     SetIcon(wxIcon(korbelt_xpm));
@@ -593,6 +599,9 @@ void MainFrame::newProject()
 
 void MainFrame::closeProject()
 {
+    // Workers write nothing into the project, but their results must not
+    // outlive it: stop and join them first.
+    analyses->cancelAll();
     enableMenuItem(ID_ExportMidi, false);
     enableMenuItem(ID_RunTranscriber, false);
     if (sequencer) {
@@ -843,9 +852,55 @@ void MainFrame::onWriteMeterFile(wxCommandEvent&)
     project->writeMeterFile(pathBytes(path));
 }
 
-void MainFrame::runAnalysers(wxCommandEvent&)
+// ---------------------------------------------------------------------------
+// Analysis
+
+ProjectTrack* MainFrame::selectAudioTrack(const wxString& title)
 {
-    wxLogWarning(_("The transcriber is not available in this version."));
+    if (!project)
+        return nullptr;
+    const std::vector<std::string> names = project->getAudioTrackNames();
+    if (names.empty()) {
+        wxLogError("MainFrame::selectAudioTrack() called but no audio tracks available.");
+        return nullptr;
+    }
+    int index = 0;
+    if (names.size() > 1) {
+        PListSelectDialog chooser(this, title, names, false);
+        index = chooser.ShowModal();
+        if (index < 0 || index >= static_cast<int>(names.size()))
+            return nullptr;
+    }
+    return project->getAudioTrack(static_cast<unsigned>(index));
+}
+
+void MainFrame::runAnalysers(ProjectTrack* audioTrack)
+{
+    if (!project || !audioTrack || !audioTrack->getAudioDataTrack())
+        return;
+    int mask = 0;
+    {
+        AnalyserDialog dialog(this);
+        mask = dialog.ShowModal();
+    }
+    // Only the meter analysis exists; the other bits start nothing.
+    if (mask < 0 || !(mask & AnalyserDialog::MeterAnalysis))
+        return;
+    analyses->start(this, audioTrack->getAudioDataTrack(), project->getSerial(), project->getLength(),
+                    _("Error running analyser thread."));
+}
+
+// No caller hands the command a track, so it analyses the one the user picks.
+void MainFrame::onRunAnalysers(wxCommandEvent&)
+{
+    if (ProjectTrack* track = selectAudioTrack(_("Select audio track to analyse")))
+        runAnalysers(track);
+}
+
+void MainFrame::onMeterAnalysisDone(wxThreadEvent& event)
+{
+    // A result for a project that was closed meanwhile is freed, not stored.
+    deliverMeterResult(project, analyses->finished(event));
 }
 
 void MainFrame::onAudioPreferences(wxCommandEvent&)

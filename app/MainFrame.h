@@ -26,6 +26,8 @@ class wxToggleButton;
 class wxToolBar;
 
 class DialogAudioImportUi;
+class MeterAnalyses;
+class wxThreadEvent;
 class MidiDataTrack;
 class Project;
 class ProjectTrack;
@@ -146,6 +148,16 @@ public:
     // to the chosen recording.
     ProjectTrack* addAnalysisMidiTrack();
 
+    // The audio track to analyse: the only one, or the one chosen in a list
+    // titled title; null when there is none or the choice is cancelled.
+    ProjectTrack* selectAudioTrack(const wxString& title);
+    // Asks which analysers to run and starts the meter analysis of the track
+    // on a worker thread; its result reaches the project through
+    // onMeterAnalysisDone.
+    void runAnalysers(ProjectTrack* audioTrack);
+    // Meter analyses still running (for tests and the close steps).
+    MeterAnalyses& getAnalyses() { return *analyses; }
+
     void onMeterReady(bool ready) override;
     void seekSequencer(double seconds) override;
     void stopSequencer() override;
@@ -181,7 +193,8 @@ private:
     void onToolBar(wxCommandEvent& event);
     void onAudioPreferences(wxCommandEvent& event);
     void onMidiPreferences(wxCommandEvent& event);
-    void runAnalysers(wxCommandEvent& event);
+    void onRunAnalysers(wxCommandEvent& event);
+    void onMeterAnalysisDone(wxThreadEvent& event);
     void onTimeScroll(wxScrollEvent& event);
     void onTimeScale(wxScrollEvent& event);
     void onRate(wxScrollEvent& event);
@@ -194,6 +207,9 @@ private:
     void enableMenuItem(int id, bool enable);
 
     Sequencer* sequencer = nullptr;
+    // Every running meter analysis; cancelled and joined before a project
+    // goes, so no result reaches a project that no longer exists.
+    std::unique_ptr<MeterAnalyses> analyses;
     int tool = SelectTool;
     wxMenuBar* menuBar = nullptr;
     wxButton* WxButton1 = nullptr;

@@ -51,8 +51,16 @@ run_suite() {  # build-dir, extra cmake options...
   local dir=$1; shift
   cmake -S "$root" -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+  (cd "$dir" && ctest --output-on-failure -j "$jobs") | tee "$work/ctest.log"
+  local line
+  line=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" "$work/ctest.log" | tail -n1)
+  local failed=${line#*tests passed, }; failed=${failed%% tests failed*}
+  local total=${line##*out of }
+  passed_total=$((passed_total + total - failed))
+  failed_total=$((failed_total + failed))
 }
+passed_total=0
+failed_total=0
 
 echo "== build and test"
 # Optimised without debug information: the analysis tests need the speed, and
@@ -69,7 +77,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_suite "$root/build-asan" -DKORBELT_SANITIZE=ON -DKORBELT_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
 
-if [ -x scripts/fuzz.sh ]; then
-  echo "== fuzzing"
-  bash scripts/fuzz.sh 60
-fi
+echo "== fuzzing"
+bash scripts/fuzz.sh 60
+
+echo "tests: $passed_total passed, $failed_total failed"

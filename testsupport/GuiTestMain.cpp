@@ -81,6 +81,9 @@ int main(int argc, char** argv)
         return 1;
     }
     wxTheApp->CallOnInit();
+    // A message logged outside a CapturingLog goes to standard error; the
+    // toolkit's own target would open a message box and wait for a click.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     wxSetAssertHandler(failOnAssert);
     int result = RUN_ALL_TESTS();
     wxTheApp->OnExit();

@@ -13,6 +13,7 @@
 #include <wx/sizer.h>
 #include <wx/tglbtn.h>
 
+#include <algorithm>
 #include <ostream>
 
 int RulerTrackLabel::nextControlId = 6000;
@@ -32,6 +33,17 @@ std::string toBytes(const wxString& text)
     return std::string(text.utf8_str());
 }
 
+// The switches are 32 x 23 pixels on the panel's row. GTK's buttons put
+// more padding around their text than that leaves room for, so the width
+// grows to show the text; the height stays the ruler row's.
+void fitSwitchText(wxToggleButton* button)
+{
+    int textWidth = 0;
+    int textHeight = 0;
+    button->GetTextExtent(button->GetLabel(), &textWidth, &textHeight);
+    button->SetInitialSize(wxSize(std::max(32, textWidth + 20), 23));
+}
+
 Sequencer* openSequencer()
 {
     MainFrame* mainFrame = MainFrame::get();
@@ -48,6 +60,9 @@ RulerTrackLabel::RulerTrackLabel()
     followButton = new wxToggleButton(parent, nextControlId++, "follow", wxDefaultPosition, wxSize(32, 23));
     loopButton = new wxToggleButton(parent, nextControlId++, "loop", wxDefaultPosition, wxSize(32, 23));
     snapButton = new wxToggleButton(parent, nextControlId++, "snap", wxDefaultPosition, wxSize(32, 23));
+    fitSwitchText(followButton);
+    fitSwitchText(loopButton);
+    fitSwitchText(snapButton);
     // The ruler starts following the play cursor.
     followButton->SetValue(true);
     followButton->Bind(wxEVT_TOGGLEBUTTON, &RulerTrackLabel::onFollow, this);

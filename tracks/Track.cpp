@@ -114,10 +114,16 @@ void Track::addVisualisation(Visualisation* visualisation, bool append)
 
 void Track::setVisualisations(const std::vector<Visualisation*>& list)
 {
+    for (Visualisation* visualisation : visualisations)
+        if (visualisation->getHolder() == this)
+            visualisation->setHolder(nullptr);
     visualisations.clear();
-    for (Visualisation* visualisation : list)
-        if (visualisation)
-            visualisations.push_back(visualisation);
+    for (Visualisation* visualisation : list) {
+        if (!visualisation)
+            continue;
+        visualisations.push_back(visualisation);
+        visualisation->setHolder(this);
+    }
     Refresh(true);
 }
 
@@ -125,6 +131,8 @@ void Track::releaseVisualisation(Visualisation* visualisation)
 {
     visualisations.erase(std::remove(visualisations.begin(), visualisations.end(), visualisation),
                          visualisations.end());
+    // Its menu entry must not outlive its place in the track.
+    visualisation->detachMenu();
     if (visualisation->getHolder() == this)
         visualisation->setHolder(nullptr);
 }

@@ -73,7 +73,8 @@ public:
     // repaints.
     void setVisualisations(const std::vector<Visualisation*>& list);
     std::vector<Visualisation*> getVisualisations() const { return visualisations; }
-    // Takes a visualisation out of the list without deleting it.
+    // Takes a visualisation out of the list (and its entries out of the
+    // context menu) without deleting it.
     void releaseVisualisation(Visualisation* visualisation);
 
     // The time of the ruler mark nearest to t when the ruler snaps, else t.

@@ -268,3 +268,49 @@ TEST_F(RulerRecord, DamagedRulerRecordsAreRefused)
     log.clear();
     EXPECT_TRUE(load(text)) << log.errorsText();
 }
+
+TEST_F(RulerRecord, ARefusedLoadFreesWhatItBuiltWhereverItStops)
+{
+    // The first ruler synchronised to the second, so the second ruler is
+    // registered (and read) before its own track: discarding then meets a
+    // ruler whose track has already gone.
+    buildProject();
+    auto* panel = dynamic_cast<RulerTrackLabel*>(rulerTrack(0)->getLabel());
+    ASSERT_TRUE(panel);
+    panel->getSyncChoice()->SetSelection(1);
+    panel->synchronise(1);
+    ASSERT_TRUE(panel->isSynced());
+    rulerTrack(1)->setName("two\nRulerVis 3 lines");
+    const std::vector<std::string> saved = lines(save("synced.qvt"));
+
+    // Damage each record in turn (its first field after the id), so the
+    // load stops at every point.
+    int refused = 0;
+    for (size_t i = 1; i + 1 < saved.size(); ++i) {
+        std::vector<std::string> record = words(saved[i]);
+        if (record.size() < 3 || (record[0] != "RulerTrack" && record[0] != "RulerVis" &&
+                                  record[0] != "RulerTrackLabel"))
+            continue;
+        record[2] = "x";
+        std::string text;
+        for (size_t j = 0; j < saved.size(); ++j)
+            text += (j == i ? join(record) : saved[j]) + "\n";
+        log.clear();
+        EXPECT_FALSE(load(text)) << saved[i];
+        EXPECT_EQ(frame->getProject(), nullptr);
+        ++refused;
+    }
+    EXPECT_GE(refused, 6); // two tracks, two panels, two rulers (and the name's second line)
+
+    // Undamaged, it loads, the name with its line feed included.
+    std::string text;
+    for (const std::string& line : saved)
+        text += line + "\n";
+    log.clear();
+    ASSERT_TRUE(load(text)) << log.errorsText();
+    EXPECT_EQ(rulerTrack(1)->getName(), "two\nRulerVis 3 lines");
+    auto* loaded = dynamic_cast<RulerTrackLabel*>(rulerTrack(0)->getLabel());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->getSyncPartner(), nullptr); // dropped at the first refill, as the choice is hidden
+    EXPECT_TRUE(ruler(1)->getLinkedRulers().empty());
+}

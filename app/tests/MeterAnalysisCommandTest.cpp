@@ -1,0 +1,117 @@
+// A meter analysis started from the main window: its result reaches the open
+// project, and closing the project stops it without a result landing later.
+
+#include "analysis/MeterAnalyses.h"
+#include "app/MainFrame.h"
+#include "app/MainFrameApp.h"
+#include "app/Startup.h"
+#include "lib/meter_noncausal/tests/SyntheticAudio.h"
+#include "model/AudioDataTrack.h"
+#include "model/AudioLibObject.h"
+#include "model/AudioSegment.h"
+#include "model/Project.h"
+#include "testsupport/CapturingLog.h"
+#include "testsupport/GuiTest.h"
+
+#include <gtest/gtest.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+// Samples placed at 0 s on a data track of their own (no track window).
+struct PlacedSamples {
+    AudioLibObject store{true};
+    std::unique_ptr<AudioSegment> segment;
+    AudioDataTrack track{0.5f, 0.8f};
+
+    explicit PlacedSamples(const std::vector<double>& samples)
+    {
+        const auto n = static_cast<std::uint32_t>(samples.size());
+        store.setSampleRate(44100);
+        store.allocate(n);
+        for (double x : samples)
+            store.append(static_cast<std::int16_t>(std::lround(std::clamp(x, -1.0, 1.0) * 32767.0)));
+        segment = std::make_unique<AudioSegment>(&store, 0, n);
+        track.addSegment(segment.get(), 0.0, 44100);
+    }
+};
+
+class MeterAnalysisCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerApplicationFactories();
+        frame = createMainWindow();
+        frame->newProject();
+        guitest::pump();
+    }
+
+    void TearDown() override
+    {
+        frame->setProjectChanged(false);
+        frame->Destroy();
+        guitest::pump();
+    }
+
+    // Lets queued events through until the project holds a meter; bounded
+    // only so that a broken build cannot hang the run.
+    bool waitForMeter()
+    {
+        for (int i = 0; i < 6000 && !frame->getProject()->hasMeter(); ++i) {
+            guitest::pump();
+            if (!frame->getProject()->hasMeter())
+                wxMilliSleep(10);
+        }
+        return frame->getProject()->hasMeter();
+    }
+
+    CapturingLog log;
+    MainFrame* frame = nullptr;
+};
+
+} // namespace
+
+TEST_F(MeterAnalysisCommand, ResultReachesTheOpenProject)
+{
+    const auto clicks = testaudio::clickTrack(44100, 12.0, 0.5, 4);
+    PlacedSamples audio(clicks.samples);
+    Project* project = frame->getProject();
+    ASSERT_TRUE(frame->getAnalyses().start(frame, &audio.track, project->getSerial(), 12.0, "failed"));
+
+    ASSERT_TRUE(waitForMeter());
+    EXPECT_EQ(frame->getAnalyses().count(), 0u);
+    const std::vector<double> beats = project->getMeter(1, 0.0, 12.0);
+    const std::vector<double> bars = project->getMeter(0, 0.0, 12.0);
+    EXPECT_GT(beats.size(), 10u);
+    EXPECT_FALSE(bars.empty());
+    for (double bar : bars)
+        EXPECT_NE(std::find(beats.begin(), beats.end(), bar), beats.end()) << "bar " << bar << " is no beat";
+    std::vector<double> band;
+    EXPECT_DOUBLE_EQ(project->getBandAccent(band, 0), 172.265625);
+    EXPECT_FALSE(band.empty());
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+}
+
+TEST_F(MeterAnalysisCommand, ClosingTheProjectStopsTheAnalysis)
+{
+    const auto clicks = testaudio::clickTrack(44100, 180.0, 0.5, 4);
+    PlacedSamples audio(clicks.samples);
+    ASSERT_TRUE(frame->getAnalyses().start(frame, &audio.track, frame->getProject()->getSerial(), 180.0, "failed"));
+
+    frame->closeProject();
+    EXPECT_EQ(frame->getAnalyses().count(), 0u);
+
+    // Nothing of the cancelled analysis reaches the next project.
+    frame->newProject();
+    for (int i = 0; i < 20; ++i) {
+        guitest::pump();
+        wxMilliSleep(5);
+    }
+    EXPECT_FALSE(frame->getProject()->hasMeter());
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+}
