@@ -424,3 +424,29 @@ TEST_F(AudioTrackRows, DamagedAudioRecordsAreRefused)
     EXPECT_TRUE(load(text)) << log.errorsText();
     EXPECT_EQ(frame->getTrackRows().size(), 3u);
 }
+
+TEST_F(AudioTrackRows, DeletingATrackTakesItsDataAndKeepsTheRest)
+{
+    AudioTrack* a = importTake("a", 1000);
+    AudioTrack* b = importTake("b", 3000);
+    ASSERT_TRUE(a && b);
+    toggle(panelOf(a)->getSoloButton(), true);
+    AudioTrackLabel* panel = panelOf(a);
+    wxCommandEvent remove(wxEVT_MENU, Track::ID_DeleteTrack);
+    a->GetEventHandler()->ProcessEvent(remove);
+    guitest::pump();
+
+    ASSERT_EQ(frame->getTrackRows().size(), 2u);
+    EXPECT_EQ(audioRow(1), b);
+    EXPECT_EQ(project()->getAudioTrackNames(), std::vector<std::string>{"b_L"});
+    // The deleted track's solo went with it: the other track sounds again.
+    std::vector<float> left(4, 0.0f), right(4, 0.0f);
+    project()->mixAudio(0, 4, left.data(), right.data());
+    EXPECT_NEAR(left[0], static_cast<float>(0.5 * -3000.0 * 0.8f / 32767.0), 1e-6);
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+    // The panel object outlives its track, its controls gone with it; the
+    // main window no longer holds it.
+    EXPECT_EQ(panel->getMuteButton(), nullptr);
+    EXPECT_EQ(panel->getDataTrack(), nullptr);
+    delete panel;
+}
