@@ -2,13 +2,11 @@
 // project, and closing the project stops it without a result landing later.
 
 #include "analysis/MeterAnalyses.h"
+#include "analysis/tests/WorkerFixtures.h"
 #include "app/MainFrame.h"
 #include "app/MainFrameApp.h"
 #include "app/Startup.h"
 #include "lib/meter_noncausal/tests/SyntheticAudio.h"
-#include "model/AudioDataTrack.h"
-#include "model/AudioLibObject.h"
-#include "model/AudioSegment.h"
 #include "model/Project.h"
 #include "testsupport/CapturingLog.h"
 #include "testsupport/GuiTest.h"
@@ -17,29 +15,8 @@
 #include <wx/utils.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <memory>
 
 namespace {
-
-// Samples placed at 0 s on a data track of their own (no track window).
-struct PlacedSamples {
-    AudioLibObject store{true};
-    std::unique_ptr<AudioSegment> segment;
-    AudioDataTrack track{0.5f, 0.8f};
-
-    explicit PlacedSamples(const std::vector<double>& samples)
-    {
-        const auto n = static_cast<std::uint32_t>(samples.size());
-        store.setSampleRate(44100);
-        store.allocate(n);
-        for (double x : samples)
-            store.append(static_cast<std::int16_t>(std::lround(std::clamp(x, -1.0, 1.0) * 32767.0)));
-        segment = std::make_unique<AudioSegment>(&store, 0, n);
-        track.addSegment(segment.get(), 0.0, 44100);
-    }
-};
 
 class MeterAnalysisCommand : public ::testing::Test {
 protected:
@@ -79,7 +56,7 @@ protected:
 TEST_F(MeterAnalysisCommand, ResultReachesTheOpenProject)
 {
     const auto clicks = testaudio::clickTrack(44100, 12.0, 0.5, 4);
-    PlacedSamples audio(clicks.samples);
+    TestTrack audio(clicks.samples);
     Project* project = frame->getProject();
     ASSERT_TRUE(frame->getAnalyses().start(frame, &audio.track, project->getSerial(), 12.0, "failed"));
 
@@ -100,7 +77,7 @@ TEST_F(MeterAnalysisCommand, ResultReachesTheOpenProject)
 TEST_F(MeterAnalysisCommand, ClosingTheProjectStopsTheAnalysis)
 {
     const auto clicks = testaudio::clickTrack(44100, 180.0, 0.5, 4);
-    PlacedSamples audio(clicks.samples);
+    TestTrack audio(clicks.samples);
     ASSERT_TRUE(frame->getAnalyses().start(frame, &audio.track, frame->getProject()->getSerial(), 180.0, "failed"));
 
     frame->closeProject();
