@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "app/FileChoice.h"
+#include "app/Mp3Decoder.h"
 #include "app/RowLayout.h"
 #include "app/TimeScale.h"
 #include "app/ToolImages.h"
@@ -817,7 +818,19 @@ ProjectTrack* MainFrame::importAudio(const wxString& file)
 {
     if (!project)
         newProject();
-    ProjectTrack* track = project->importAudio(pathBytes(file));
+    std::string path = pathBytes(file);
+    if (needsMp3Decoding(path)) {
+        // The decoder writes "<file>.wav" beside the recording; a failure has
+        // been reported as an error and imports nothing.
+        const Mp3Decoding decoded = decodeMp3(path, findMp3Decoder(), [this](const std::string& existing) {
+            wxMessageDialog question(this,
+                                     wxString::Format(_("\"%s\" already exists. Replace it?"), toWxString(existing)),
+                                     "Korbelt", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+            return question.ShowModal() == wxID_YES;
+        });
+        path = decoded.outcome == Mp3Decoding::Decoded ? decoded.wavPath : std::string();
+    }
+    ProjectTrack* track = path.empty() ? nullptr : project->importAudio(path);
     if (track)
         projectChanged = true;
     enableMenuItem(ID_RunTranscriber, true);

@@ -233,17 +233,15 @@ TEST_F(Mp3DecoderRun, TheRealDecoderTurnsAnMp3IntoTracksOfItsLength)
     const std::string command = "lame --quiet -b 128 \"" + wav + "\" \"" + input + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
-    const Mp3Decoding result = decodeMp3(input, decoder);
-    ASSERT_EQ(result.outcome, Mp3Decoding::Decoded) << result.error;
-
-    // Imported as the main window imports a WAV.
+    // The main window's import decodes it and imports the decoder's WAV.
     const char* home = std::getenv("HOME");
     const std::string previousHome = home ? home : "";
     setenv("HOME", dir.path().c_str(), 1);
     registerApplicationFactories();
     MainFrame* frame = createMainWindow();
-    ProjectTrack* track = frame->importAudio(wxString::FromUTF8(result.wavPath));
+    ProjectTrack* track = frame->importAudio(wxString::FromUTF8(input));
     ASSERT_NE(track, nullptr) << log.errorsText();
+    EXPECT_TRUE(wxFileExists(wxString::FromUTF8(input + ".wav")));
     EXPECT_EQ(track->getName(), "-tone 'one'.mp3_L");
     // The encoder pads the stream to whole frames; the decoder removes the
     // padding its header names, so a frame (1152 samples) is ample.
