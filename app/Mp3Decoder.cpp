@@ -1,4 +1,5 @@
 #include "app/Mp3Decoder.h"
+#include "dialogs/ModelStrings.h"
 
 #include <sndfile.h>
 #include <wx/filename.h>
@@ -20,13 +21,6 @@
 
 namespace {
 
-wxString fromBytes(const std::string& text)
-{
-    wxString converted = wxString::FromUTF8(text);
-    if (converted.empty() && !text.empty())
-        converted = wxString::From8BitData(text.data(), text.size());
-    return converted;
-}
 
 bool isExecutableFile(const std::string& path)
 {
@@ -86,7 +80,7 @@ std::string displayedCommand(const std::vector<std::string>& arguments)
 
 Mp3Decoding failure(const std::string& error)
 {
-    wxLogError("%s", fromBytes(error));
+    wxLogError("%s", toWxString(error));
     Mp3Decoding result;
     result.outcome = Mp3Decoding::Failed;
     result.error = error;
@@ -188,7 +182,7 @@ Mp3Decoding decodeMp3(const std::string& input, const std::string& decoder, cons
     TemporaryFile temporary(pattern);
 
     const std::vector<std::string> arguments = mp3DecoderArguments(decoder, temporary.path, fullInput);
-    wxLogMessage("%s", fromBytes(displayedCommand(arguments)));
+    wxLogMessage("%s", toWxString(displayedCommand(arguments)));
     std::vector<const char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(argument.c_str());
@@ -203,9 +197,9 @@ Mp3Decoding decodeMp3(const std::string& input, const std::string& decoder, cons
     const std::string errors = readAll(process->GetErrorStream());
     delete process;
     if (!output.empty())
-        wxLogMessage("mpg123: %s", fromBytes(output));
+        wxLogMessage("mpg123: %s", toWxString(output));
     if (!errors.empty())
-        wxLogMessage("mpg123: %s", fromBytes(errors));
+        wxLogMessage("mpg123: %s", toWxString(errors));
 
     const std::string said = lastLine(errors.empty() ? output : errors);
     const std::string detail = said.empty() ? std::string() : " (" + said + ")";

@@ -63,9 +63,10 @@ passed_total=0
 failed_total=0
 
 echo "== build and test"
-# Optimised without debug information: the analysis tests need the speed, and
-# two-core machines need the shorter build.
-run_suite "$root/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2
+# Both builds compile sources in unity batches: the toolkit's headers dominate
+# the compile time, and this keeps a two-core machine well inside CI's limit.
+# Optimised without debug information: the analysis tests need the speed.
+run_suite "$root/build" -DCMAKE_UNITY_BUILD=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 # GTK and fontconfig keep caches for the life of the process; those are not our leaks.
@@ -74,7 +75,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Light optimisation and line tables only: enough for readable reports, and
 # much quicker to build than a full debug build.
-run_suite "$root/build-asan" -DKORBELT_SANITIZE=ON -DKORBELT_BENCH=OFF \
+run_suite "$root/build-asan" -DCMAKE_UNITY_BUILD=ON -DKORBELT_SANITIZE=ON -DKORBELT_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
 
 echo "== fuzzing"

@@ -1,4 +1,5 @@
 #include "tracks/AudioTrackLabel.h"
+#include "dialogs/ModelStrings.h"
 
 #include "app/MainFrame.h"
 #include "model/AudioDataTrack.h"
@@ -25,13 +26,6 @@ namespace {
 // Row heights beyond this are not a real window's (the X11 limit).
 constexpr int maximumHeight = 32767;
 
-wxString fromBytes(const std::string& text)
-{
-    wxString converted = wxString::FromUTF8(text);
-    if (converted.empty() && !text.empty())
-        converted = wxString::From8BitData(text.data(), text.size());
-    return converted;
-}
 
 } // namespace
 
@@ -98,7 +92,7 @@ AudioTrackLabel::AudioTrackLabel(AudioTrack* owner) : track(owner)
 void AudioTrackLabel::showTrackName()
 {
     if (track && nameText)
-        nameText->ChangeValue(fromBytes(track->getName()));
+        nameText->ChangeValue(toWxString(track->getName()));
 }
 
 void AudioTrackLabel::setDataTrack(AudioDataTrack* data)

@@ -1,4 +1,5 @@
 #include "tracks/RulerTrackLabel.h"
+#include "dialogs/ModelStrings.h"
 
 #include "app/MainFrame.h"
 #include "model/Project.h"
@@ -19,19 +20,6 @@
 int RulerTrackLabel::nextControlId = 6000;
 
 namespace {
-
-wxString fromBytes(const std::string& text)
-{
-    wxString converted = wxString::FromUTF8(text);
-    if (converted.empty() && !text.empty())
-        converted = wxString::From8BitData(text.data(), text.size());
-    return converted;
-}
-
-std::string toBytes(const wxString& text)
-{
-    return std::string(text.utf8_str());
-}
 
 // The switches are 32 x 23 pixels on the panel's row. GTK's buttons put
 // more padding around their text than that leaves room for, so the width
@@ -159,7 +147,7 @@ void RulerTrackLabel::synchronise(int index)
     dropSyncPartner();
     Project* project = Project::getCurrent();
     if (index > 0 && index < static_cast<int>(syncChoice->GetCount()) && project && ruler) {
-        const std::string chosen = toBytes(syncChoice->GetString(index));
+        const std::string chosen = toModelString(syncChoice->GetString(index));
         // Only a ruler track's ruler is a partner: another track of that name
         // would give some ruler, possibly this one.
         RulerVis* partner = nullptr;
@@ -184,13 +172,13 @@ void RulerTrackLabel::setSyncChoices(const std::vector<std::string>& names)
     // a load, once the ruler has read its switches: the buttons show them.
     showRulerSwitches();
 
-    const std::string previousText = toBytes(syncChoice->GetValue());
+    const std::string previousText = toModelString(syncChoice->GetValue());
     const int previousSelection = syncChoice->GetSelection();
     SyncChoiceRefill refill =
         refillSyncChoices(names, track ? track->getName() : std::string(), previousText, previousSelection);
     syncChoice->Clear();
     for (const std::string& entry : refill.entries)
-        syncChoice->Append(fromBytes(entry));
+        syncChoice->Append(toWxString(entry));
     if (!refill.entries.empty())
         syncChoice->SetSelection(refill.selection);
     if (refill.partnerLost) {

@@ -20,18 +20,18 @@
 
 namespace {
 
-enum class Act { Separate, MonoMix, CloseBox };
+enum class Answer { Separate, MonoMix, CloseBox };
 
-int runQuestion(Act act)
+int runQuestion(Answer act)
 {
     auto* dialog = new ImportAudioDialog(nullptr);
     guitest::ModalAnswer answer([act](wxDialog* shown) {
-        if (act == Act::CloseBox) {
+        if (act == Answer::CloseBox) {
             guitest::closeByTitleBar(shown);
             return guitest::ModalAnswer::KeepRunning;
         }
         shown->CallAfter([shown, act] {
-            const int id = act == Act::MonoMix ? ImportAudioDialog::ID_MonoMix : ImportAudioDialog::ID_Separate;
+            const int id = act == Answer::MonoMix ? ImportAudioDialog::ID_MonoMix : ImportAudioDialog::ID_Separate;
             wxWindow* button = shown->FindWindow(id);
             wxCommandEvent click(wxEVT_BUTTON, id);
             click.SetEventObject(button);
@@ -52,9 +52,9 @@ int runQuestion(Act act)
 
 TEST(ImportAudioDialog, ResultsFollowTheChoice)
 {
-    EXPECT_EQ(runQuestion(Act::Separate), ImportAudioDialog::SeparateTracks);
-    EXPECT_EQ(runQuestion(Act::MonoMix), ImportAudioDialog::MonoMix);
-    EXPECT_EQ(runQuestion(Act::CloseBox), ImportAudioDialog::SeparateTracks);
+    EXPECT_EQ(runQuestion(Answer::Separate), ImportAudioDialog::SeparateTracks);
+    EXPECT_EQ(runQuestion(Answer::MonoMix), ImportAudioDialog::MonoMix);
+    EXPECT_EQ(runQuestion(Answer::CloseBox), ImportAudioDialog::SeparateTracks);
 }
 
 TEST(ImportAudioDialog, ControlsCarryTheirTextsAndNames)

@@ -80,14 +80,6 @@ protected:
     Project project;
 };
 
-std::vector<std::int16_t> expectedChannel(int c, std::int64_t frames)
-{
-    std::vector<std::int16_t> samples;
-    for (std::int64_t f = 0; f < frames; ++f)
-        samples.push_back(testSample(c, f));
-    return samples;
-}
-
 } // namespace
 
 TEST_F(AudioImport, ChannelsBecomeTracks)

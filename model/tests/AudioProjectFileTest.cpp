@@ -26,14 +26,6 @@ std::vector<std::int16_t> storeSamples(const AudioLibObject& store)
     return std::vector<std::int16_t>(samples, samples + count);
 }
 
-std::vector<std::int16_t> expectedChannel(int c, std::int64_t frames)
-{
-    std::vector<std::int16_t> samples;
-    for (std::int64_t f = 0; f < frames; ++f)
-        samples.push_back(testSample(c, f));
-    return samples;
-}
-
 // A project loaded from a file, with its rows; frees what the load built the
 // way closing a project does: rows first, then the project.
 struct Loaded {

@@ -74,6 +74,15 @@ inline void writeWav(const std::string& path, int channels, int rate, std::int64
     sf_close(file);
 }
 
+// The samples writeWav wrote for channel c, frame by frame.
+inline std::vector<std::int16_t> expectedChannel(int c, std::int64_t frames)
+{
+    std::vector<std::int16_t> samples;
+    for (std::int64_t f = 0; f < frames; ++f)
+        samples.push_back(testSample(c, f));
+    return samples;
+}
+
 inline std::string readBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

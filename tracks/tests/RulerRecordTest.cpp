@@ -15,53 +15,6 @@ using namespace viewtest;
 
 namespace {
 
-std::string readFile(const wxString& path)
-{
-    std::ifstream in(std::string(path.fn_str()), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const wxString& path, const std::string& bytes)
-{
-    std::ofstream(std::string(path.fn_str()), std::ios::binary) << bytes;
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
-std::vector<std::string> words(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::istringstream in(line);
-    for (std::string word; in >> word;)
-        out.push_back(word);
-    return out;
-}
-
-std::string join(const std::vector<std::string>& items)
-{
-    std::string out;
-    for (const std::string& item : items)
-        out += item + " ";
-    return out;
-}
-
-// The record of the given token and id.
-size_t findRecord(const std::vector<std::string>& fileLines, const std::string& token, int nth = 0)
-{
-    for (size_t i = 0; i < fileLines.size(); ++i)
-        if (fileLines[i].rfind(token + " ", 0) == 0 && nth-- == 0)
-            return i;
-    ADD_FAILURE() << "no " << token << " record";
-    return 0;
-}
-
 class RulerRecord : public ViewTest {
 protected:
     // Two ruler tracks; the second ruler relative, snapping, at 2.5-12.5 s.

@@ -25,10 +25,62 @@
 #include <wx/utils.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace viewtest {
+
+// Project files as text: the whole file, its lines, a line's words, and
+// words joined back into a record line.
+inline std::string readFile(const wxString& path)
+{
+    std::ifstream in(std::string(path.fn_str()), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const wxString& path, const std::string& bytes)
+{
+    std::ofstream(std::string(path.fn_str()), std::ios::binary) << bytes;
+}
+
+inline std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+inline std::vector<std::string> words(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string word; in >> word;)
+        out.push_back(word);
+    return out;
+}
+
+inline std::string join(const std::vector<std::string>& items)
+{
+    std::string out;
+    for (const std::string& item : items)
+        out += item + " ";
+    return out;
+}
+
+// The index of the nth line that is a record of token.
+inline size_t findRecord(const std::vector<std::string>& fileLines, const std::string& token, int nth = 0)
+{
+    for (size_t i = 0; i < fileLines.size(); ++i)
+        if (fileLines[i].rfind(token + " ", 0) == 0 && nth-- == 0)
+            return i;
+    ADD_FAILURE() << "no " << token << " record";
+    return 0;
+}
 
 // A track of no particular kind (it scrolls at the edges like audio and MIDI
 // tracks) that records its repaints and popup requests.
