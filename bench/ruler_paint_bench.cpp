@@ -2,6 +2,7 @@
 // 2 ms per paint), as a time ruler and as a meter ruler showing every level.
 // Needs a display; without one every benchmark reports that it was skipped.
 
+#include "bench/DisplayBenchmark.h"
 #include "model/MeterResult.h"
 #include "model/Project.h"
 #include "tracks/RulerTrack.h"
@@ -19,8 +20,6 @@
 #include <memory>
 
 namespace {
-
-bool displayReady = false;
 
 // A window with id 1 to hold the track and its panel, and a ruler track
 // 1920 x 23 pixels showing span seconds.
@@ -95,22 +94,5 @@ BENCHMARK(BM_MeterRulerPaint)->Arg(14)->Arg(120)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const char* display = std::getenv("DISPLAY");
-    if (display && *display) {
-        wxApp::SetInstance(new wxApp);
-        int wxArgc = 1;
-        char* wxArgv[] = {argv[0], nullptr};
-        displayReady = wxEntryStart(wxArgc, wxArgv);
-        // Messages go to standard error, never to a message box.
-        if (displayReady)
-            delete wxLog::SetActiveTarget(new wxLogStderr);
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (displayReady)
-        wxEntryCleanup();
-    return 0;
+    return runDisplayBenchmarks(argc, argv);
 }

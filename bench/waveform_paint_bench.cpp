@@ -3,6 +3,7 @@
 // view), and building the waveform summary of an hour of audio.
 // Needs a display; without one every benchmark reports that it was skipped.
 
+#include "bench/DisplayBenchmark.h"
 #include "model/AudioDataTrack.h"
 #include "model/AudioLibObject.h"
 #include "model/AudioSegment.h"
@@ -26,8 +27,6 @@
 #include <vector>
 
 namespace {
-
-bool displayReady = false;
 
 constexpr std::uint32_t hourOfSamples = 3600u * 44100u;
 
@@ -133,22 +132,5 @@ BENCHMARK(BM_WaveformSummaryOfAnHour)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const char* display = std::getenv("DISPLAY");
-    if (display && *display) {
-        wxApp::SetInstance(new wxApp);
-        int wxArgc = 1;
-        char* wxArgv[] = {argv[0], nullptr};
-        displayReady = wxEntryStart(wxArgc, wxArgv);
-        // Messages go to standard error, never to a message box.
-        if (displayReady)
-            delete wxLog::SetActiveTarget(new wxLogStderr);
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (displayReady)
-        wxEntryCleanup();
-    return 0;
+    return runDisplayBenchmarks(argc, argv);
 }

@@ -24,18 +24,6 @@ namespace {
 // Read at start-up, before any panel took ids.
 const int firstRulerPanelId = RulerTrackLabel::nextControlId;
 
-void sendMouse(wxWindow* window, wxEventType type, int x, int y, bool left, bool shift = false)
-{
-    wxMouseEvent event(type);
-    event.SetEventObject(window);
-    event.SetId(window->GetId());
-    event.SetX(x);
-    event.SetY(y);
-    event.SetLeftDown(left);
-    event.SetShiftDown(shift);
-    window->GetEventHandler()->ProcessEvent(event);
-}
-
 class TrackWindow : public ViewTest {
 protected:
     // A plain track on the project's ruler, not in any row, 500 x 100.

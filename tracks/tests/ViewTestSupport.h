@@ -33,6 +33,19 @@
 
 namespace viewtest {
 
+// A mouse event at (x, y) handed to the window as the toolkit would.
+inline void sendMouse(wxWindow* window, wxEventType type, int x, int y, bool left, bool shift = false)
+{
+    wxMouseEvent event(type);
+    event.SetEventObject(window);
+    event.SetId(window->GetId());
+    event.SetX(x);
+    event.SetY(y);
+    event.SetLeftDown(left);
+    event.SetShiftDown(shift);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
 // Project files as text: the whole file, its lines, a line's words, and
 // words joined back into a record line.
 inline std::string readFile(const wxString& path)

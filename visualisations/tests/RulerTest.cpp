@@ -19,18 +19,6 @@ using namespace viewtest;
 
 namespace {
 
-void sendMouse(wxWindow* window, wxEventType type, int x, int y, bool left, bool shift = false)
-{
-    wxMouseEvent event(type);
-    event.SetEventObject(window);
-    event.SetId(window->GetId());
-    event.SetX(x);
-    event.SetY(y);
-    event.SetLeftDown(left);
-    event.SetShiftDown(shift);
-    window->GetEventHandler()->ProcessEvent(event);
-}
-
 // Each drag step puts the pointer back at the press position and ignores
 // the motion that this causes; lets such a motion arrive, then sends one
 // without a button, so that no test starts with a motion still to be ignored.
