@@ -320,13 +320,8 @@ TEST_F(AudioTrackRows, DamagedAudioRecordsAreRefused)
     ASSERT_NE(importTake("a", 1000), nullptr);
     ASSERT_NE(importTake("b", 2000), nullptr);
     const std::vector<std::string> saved = lines(save("two.qvt"));
-    auto edited = [&](size_t index, std::vector<std::string> record) {
-        std::vector<std::string> copy = saved;
-        copy[index] = join(record);
-        std::string text;
-        for (const std::string& line : copy)
-            text += line + "\n";
-        return text;
+    auto edited = [&](size_t index, const std::vector<std::string>& record) {
+        return withRecord(saved, index, record);
     };
     const size_t track = findRecord(saved, "AudioTrack");
     const size_t label = findRecord(saved, "AudioTrackLabel");

@@ -142,13 +142,8 @@ TEST_F(RulerRecord, DamagedRulerRecordsAreRefused)
     ASSERT_EQ(a[7], b[1]);
     ASSERT_EQ(b[6], "0");
 
-    auto edited = [&](size_t index, std::vector<std::string> record) {
-        std::vector<std::string> copy = saved;
-        copy[index] = join(record);
-        std::string text;
-        for (const std::string& line : copy)
-            text += line + "\n";
-        return text;
+    auto edited = [&](size_t index, const std::vector<std::string>& record) {
+        return withRecord(saved, index, record);
     };
     auto withSpan = [&](std::vector<std::string> record, const char* start, const char* end) {
         size_t links = std::stoul(record[5 + std::stoul(record[4])]);

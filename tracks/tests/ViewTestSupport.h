@@ -85,6 +85,16 @@ inline std::string join(const std::vector<std::string>& items)
     return out;
 }
 
+// The file's text with line index replaced by the record made of words.
+inline std::string withRecord(const std::vector<std::string>& fileLines, size_t index,
+                              const std::vector<std::string>& words)
+{
+    std::string text;
+    for (size_t i = 0; i < fileLines.size(); ++i)
+        text += (i == index ? join(words) : fileLines[i]) + "\n";
+    return text;
+}
+
 // The index of the nth line that is a record of token.
 inline size_t findRecord(const std::vector<std::string>& fileLines, const std::string& token, int nth = 0)
 {
