@@ -2,6 +2,7 @@
 
 #include "model/AudioSegment.h"
 #include "model/MixLock.h"
+#include "model/SalienceStore.h"
 #include "model/Serialize.h"
 
 #include <wx/log.h>
@@ -71,8 +72,8 @@ AudioDataTrack::AudioDataTrack(float pan, float volume)
 {
 }
 
-// The salience store belongs to the analysis engine, which does not build one
-// yet; storage stays null until it does.
+// The store's destructor stops and joins its worker before the samples and
+// placements it was made from go.
 AudioDataTrack::~AudioDataTrack() = default;
 
 Serializable* AudioDataTrack::create(std::istream& in)
@@ -182,8 +183,11 @@ void AudioDataTrack::addSegment(AudioSegment* segment, double start, int sampleR
 
 void AudioDataTrack::rebuildStorage()
 {
-    // The salience store is made here once the analysis engine provides it;
-    // it sizes itself from getLength(), so the placement comes first.
+    // The old store goes first: its worker is stopped and its matrix freed
+    // before the new one is made.
+    storage.reset();
+    if (!placements.empty())
+        storage = SalienceStore::make(*this);
 }
 
 void AudioDataTrack::mix(std::uint32_t startSample, int frames, float* left, float* right) const

@@ -9,18 +9,19 @@
 // addSegment, normalize) take Project::mixLock of the current project for the
 // change itself, so call them without holding it.
 //
-// Ownership: the track owns its placement list and its Storage, not its
-// segments; the project frees the segments and their stores
+// Ownership: the track owns its placement list and its salience store, not
+// its segments; the project frees the segments and their stores
 // (Project::collectAudio / Project::freeCollectedAudio).
 
 #include "model/Serializable.h"
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <vector>
 
 class AudioSegment;
-class Storage;
+class SalienceStore;
 
 // One placement of a segment on the time axis.
 struct AudioSegmentEntry {
@@ -53,8 +54,10 @@ public:
     // Appends the placement {segment, start, trunc(start x sampleRate)}, then
     // makes the track's salience store anew (outside the mix lock).
     void addSegment(AudioSegment* segment, double start, int sampleRate);
-    // Makes the salience store for the current placements. Never call it
-    // while holding Project::mixLock: the store may allocate.
+    // Replaces the salience store by a new one for the current placements
+    // (the old one stops its worker first); none without placements or
+    // without an installed factory (SalienceStore). Never call it while
+    // holding Project::mixLock.
     void rebuildStorage();
 
     // Adds the track's samples for [startSample, startSample + frames) into
@@ -93,8 +96,9 @@ public:
     AudioSegment* getSegment(int index) const;
     const std::vector<AudioSegmentEntry>& getPlacements() const { return placements; }
 
-    // The track's salience store; null until the salience engine builds one.
-    Storage* getStorage() const { return storage; }
+    // The track's salience store; null before the first placement, after a
+    // load until Project::afterLoad, and when no factory is installed.
+    SalienceStore* getStorage() const { return storage.get(); }
 
     // Grows whenever samples or placements change in a way a view that
     // summarises them must notice (import finished, normalize, moves).
@@ -102,7 +106,7 @@ public:
     void markChanged() { ++changeCount; }
 
 private:
-    Storage* storage = nullptr;
+    std::unique_ptr<SalienceStore> storage;
     std::vector<AudioSegmentEntry> placements;
     float volume;
     float pan;

@@ -366,6 +366,12 @@ void Project::afterLoad()
     rebuildTrackLists();
     updateLength();
     updateSyncChoices();
+    // Nothing of a salience store is saved: the stores are made now that every
+    // track's placements and lengths are known, and compute again when shown.
+    for (ProjectTrack* track : audioTracks)
+        if (AudioDataTrack* data = track->getAudioDataTrack())
+            if (data->getSegmentCount() > 0)
+                data->rebuildStorage();
 }
 
 void Project::updateSyncChoices()

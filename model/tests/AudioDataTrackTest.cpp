@@ -1,6 +1,7 @@
 #include "model/AudioDataTrack.h"
 #include "model/AudioLibObject.h"
 #include "model/AudioSegment.h"
+#include "model/tests/FakeSalienceStore.h"
 
 #include "testsupport/CapturingLog.h"
 
@@ -218,4 +219,35 @@ TEST(AudioDataTrack, NormalizeScalesTheStoreAndCountsAChange)
     std::uint32_t count = 1;
     EXPECT_EQ(*channel.store.getSamples(0, count), 32750);
     EXPECT_GT(track.getChangeCount(), changes);
+}
+
+TEST(AudioDataTrack, EveryPlacementMakesANewSalienceStoreFreedWithTheTrack)
+{
+    Channel channel(4410, ramp);
+    {
+        AudioDataTrack bare(0.5f, 0.8f);
+        bare.addSegment(channel.segment.get(), 0.0, 0);
+        EXPECT_EQ(bare.getStorage(), nullptr) << "no factory installed";
+    }
+    FakeSalienceFactory factory;
+    const int before = FakeSalienceStore::alive;
+    {
+        AudioDataTrack track(0.5f, 0.8f);
+        EXPECT_EQ(track.getStorage(), nullptr) << "no placement yet";
+        track.rebuildStorage();
+        EXPECT_EQ(track.getStorage(), nullptr) << "nothing to analyse";
+
+        track.addSegment(channel.segment.get(), 0.0, 0);
+        auto* first = dynamic_cast<FakeSalienceStore*>(track.getStorage());
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->track, &track);
+        EXPECT_NEAR(first->lengthAtBirth, 0.1, 1e-6) << "the placement comes first";
+
+        track.addSegment(channel.segment.get(), 1.0, 44100);
+        auto* second = dynamic_cast<FakeSalienceStore*>(track.getStorage());
+        ASSERT_NE(second, nullptr);
+        EXPECT_NEAR(second->lengthAtBirth, 1.1, 1e-6);
+        EXPECT_EQ(FakeSalienceStore::alive, before + 1) << "the replaced store is freed";
+    }
+    EXPECT_EQ(FakeSalienceStore::alive, before);
 }

@@ -5,6 +5,7 @@
 #include "model/ProjectFile.h"
 
 #include "model/tests/AudioTestFiles.h"
+#include "model/tests/FakeSalienceStore.h"
 #include "model/tests/FakeViews.h"
 #include "testsupport/CapturingLog.h"
 
@@ -282,5 +283,35 @@ TEST_F(AudioProjectFile, DiscardingALoadAfterAfterLoadFreesTheAudioOnce)
     Project* loaded = loadProjectFile(dir.file("a.qvt"), rows, error);
     ASSERT_NE(loaded, nullptr) << error;
     loaded->afterLoad();
+    Serialize::discardLoadedObjects();
+}
+
+TEST_F(AudioProjectFile, ReopenedAudioTracksGetNewSalienceStoresAfterLoading)
+{
+    FakeSalienceFactory factory;
+    ASSERT_TRUE(save(dir.file("a.qvt")));
+    const std::string text = readBytes(dir.file("a.qvt"));
+    EXPECT_EQ(text.find("Storage"), std::string::npos) << "nothing of a store is saved";
+
+    registerFakeViewFactories();
+    std::vector<ProjectTrack*> rows;
+    std::string error;
+    Project* loaded = loadProjectFile(dir.file("a.qvt"), rows, error);
+    ASSERT_NE(loaded, nullptr) << error;
+    std::vector<AudioDataTrack*> audio;
+    for (ProjectTrack* row : rows)
+        if (row->kind() == TrackKind::Audio)
+            audio.push_back(row->getAudioDataTrack());
+    ASSERT_EQ(audio.size(), 2u);
+    for (AudioDataTrack* track : audio)
+        EXPECT_EQ(track->getStorage(), nullptr) << "loading builds no store";
+
+    loaded->afterLoad();
+    for (AudioDataTrack* track : audio) {
+        auto* store = dynamic_cast<FakeSalienceStore*>(track->getStorage());
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->track, track);
+        EXPECT_NEAR(store->lengthAtBirth, frames / 44100.0, 1e-6) << "made from the loaded placements";
+    }
     Serialize::discardLoadedObjects();
 }
