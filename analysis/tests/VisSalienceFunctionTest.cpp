@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+// A named namespace: the unity build puts the test files into one source.
+namespace salience_function_test {
 namespace {
 
 constexpr int fs = 44100;
@@ -330,3 +332,5 @@ TEST(VisSalienceFunction, RoundingAndPrimes)
     for (int n = 0; n < 12; ++n)
         EXPECT_EQ(VisSalienceFunction::isPrime(n), primes[n]) << n;
 }
+
+} // namespace salience_function_test
