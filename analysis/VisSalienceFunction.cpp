@@ -93,6 +93,16 @@ VisSalienceFunction::VisSalienceFunction(int sampleRate, int frameLength, int ho
 
     fftBuffer.assign(fftSize, 0.0);
     binGains.assign(binCount, 0.0);
+
+    const double* centres = bandCentres();
+    for (int b = 0; b < bandCount; ++b) {
+        const double c = centres[b];
+        bandLower.push_back(erbRateToFrequency(erbRate(c) - 1.0));
+        bandUpper.push_back(erbRateToFrequency(erbRate(c) + 1.0));
+        bandFirstBin.push_back(static_cast<int>(std::ceil(fftSize * bandLower[b] / this->sampleRate)));
+        bandLastBin.push_back(
+            std::min(static_cast<int>(std::floor(fftSize * bandUpper[b] / this->sampleRate)), binCount - 1));
+    }
 }
 
 VisSalienceFunction::~VisSalienceFunction() = default;
@@ -158,12 +168,12 @@ void VisSalienceFunction::whiten(double* output, const double* signal, int frame
 
         for (int b = 0; b < bandCount; ++b) {
             const double c = centres[b];
-            const double lower = erbRateToFrequency(erbRate(c) - 1.0);
-            const double upper = erbRateToFrequency(erbRate(c) + 1.0);
+            const double lower = bandLower[b];
+            const double upper = bandUpper[b];
+            const int last = bandLastBin[b];
             // Triangular band weights, 1 at the centre and 0 one ERB away.
-            const int last = std::min(static_cast<int>(std::floor(n * upper / fs)), binCount - 1);
             double sum = 0.0;
-            int l = static_cast<int>(std::ceil(n * lower / fs));
+            int l = bandFirstBin[b];
             for (; l < n * c / fs && l <= last; ++l)
                 sum += m[l] * m[l] * (1.0 - (c - l * fs / n) / (c - lower));
             for (; l <= last; ++l)
@@ -263,6 +273,47 @@ void VisSalienceFunction::salienceFrames(double* output, const double* spectra, 
     }
 }
 
+namespace {
+
+// The twiddle factors of every pass of one transform size and direction, in
+// pass order (spans 1, 2, 4 ...), as interleaved real and imaginary parts.
+// They come from the same recurrence the passes would run, so a table lookup
+// gives the very values, bit for bit; kept per thread for the last size used.
+const std::vector<double>& twiddles(int n, int direction)
+{
+    struct Table {
+        int n = 0;
+        int direction = 0;
+        std::vector<double> values;
+    };
+    thread_local Table table;
+    if (table.n == n && table.direction == direction)
+        return table.values;
+    table.values.clear();
+    for (int span = 1; span < n; span *= 2) {
+        const double theta = direction * 2.0 * pi / (2.0 * span);
+        const double half = std::sin(0.5 * theta);
+        // w <- w + w (-2 sin^2(theta / 2) + i sin theta): the rounding error
+        // stays small over long passes.
+        const double stepRe = -2.0 * half * half;
+        const double stepIm = std::sin(theta);
+        double wr = 1.0;
+        double wi = 0.0;
+        for (int m = 0; m < span; ++m) {
+            table.values.push_back(wr);
+            table.values.push_back(wi);
+            const double previous = wr;
+            wr = wr * stepRe - wi * stepIm + wr;
+            wi = wi * stepRe + previous * stepIm + wi;
+        }
+    }
+    table.n = n;
+    table.direction = direction;
+    return table.values;
+}
+
+} // namespace
+
 void VisSalienceFunction::fft(double* data, int n, int direction)
 {
     // Bit-reversal reordering of the n complex elements.
@@ -278,28 +329,23 @@ void VisSalienceFunction::fft(double* data, int n, int direction)
         }
         j += m;
     }
-    for (int span = 1; span < n; span *= 2) {
-        const double theta = direction * 2.0 * pi / (2.0 * span);
-        const double half = std::sin(0.5 * theta);
-        // The twiddle advances by w <- w + w (-2 sin^2(theta / 2) + i sin theta),
-        // which keeps its rounding error small over long passes.
-        const double stepRe = -2.0 * half * half;
-        const double stepIm = std::sin(theta);
-        double wr = 1.0;
-        double wi = 0.0;
-        for (int m = 0; m < span; ++m) {
-            for (int i = m; i < n; i += 2 * span) {
-                const int j = i + span;
-                const double tr = wr * data[2 * j] - wi * data[2 * j + 1];
-                const double ti = wr * data[2 * j + 1] + wi * data[2 * j];
-                data[2 * j] = data[2 * i] - tr;
-                data[2 * j + 1] = data[2 * i + 1] - ti;
-                data[2 * i] += tr;
-                data[2 * i + 1] += ti;
+    const double* w = twiddles(n, direction).data();
+    // Butterflies group by group, so each pass walks the data once in order;
+    // every butterfly computes what it would in twiddle order.
+    for (int span = 1; span < n; w += 2 * span, span *= 2) {
+        for (int group = 0; group < n; group += 2 * span) {
+            double* a = data + 2 * group;
+            double* b = a + 2 * span;
+            for (int m = 0; m < span; ++m) {
+                const double wr = w[2 * m];
+                const double wi = w[2 * m + 1];
+                const double tr = wr * b[2 * m] - wi * b[2 * m + 1];
+                const double ti = wr * b[2 * m + 1] + wi * b[2 * m];
+                b[2 * m] = a[2 * m] - tr;
+                b[2 * m + 1] = a[2 * m + 1] - ti;
+                a[2 * m] += tr;
+                a[2 * m + 1] += ti;
             }
-            const double previous = wr;
-            wr = wr * stepRe - wi * stepIm + wr;
-            wi = wi * stepRe + previous * stepIm + wi;
         }
     }
 }

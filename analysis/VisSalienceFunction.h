@@ -111,4 +111,10 @@ private:
     std::vector<double> window;
     std::vector<double> fftBuffer;
     std::vector<double> binGains;
+    // Per whitening band, fixed at construction: the frequencies one ERB below
+    // and above its centre and the first and last bin of its sum.
+    std::vector<double> bandLower;
+    std::vector<double> bandUpper;
+    std::vector<int> bandFirstBin;
+    std::vector<int> bandLastBin;
 };

@@ -87,7 +87,62 @@ std::vector<double> noise(int n, std::uint32_t seed)
     return x;
 }
 
+// The transform in its plain form: passes in twiddle order, the twiddle
+// advanced by its recurrence inside the pass. The fast one must match it bit
+// for bit.
+void plainFft(double* data, int n, int direction)
+{
+    for (int i = 0, j = 0; i < n; ++i) {
+        if (j > i) {
+            std::swap(data[2 * j], data[2 * i]);
+            std::swap(data[2 * j + 1], data[2 * i + 1]);
+        }
+        int m = n >> 1;
+        while (m >= 1 && j >= m) {
+            j -= m;
+            m >>= 1;
+        }
+        j += m;
+    }
+    for (int span = 1; span < n; span *= 2) {
+        const double theta = direction * 2.0 * pi / (2.0 * span);
+        const double half = std::sin(0.5 * theta);
+        const double stepRe = -2.0 * half * half;
+        const double stepIm = std::sin(theta);
+        double wr = 1.0;
+        double wi = 0.0;
+        for (int m = 0; m < span; ++m) {
+            for (int i = m; i < n; i += 2 * span) {
+                const int j = i + span;
+                const double tr = wr * data[2 * j] - wi * data[2 * j + 1];
+                const double ti = wr * data[2 * j + 1] + wi * data[2 * j];
+                data[2 * j] = data[2 * i] - tr;
+                data[2 * j + 1] = data[2 * i + 1] - ti;
+                data[2 * i] += tr;
+                data[2 * i + 1] += ti;
+            }
+            const double previous = wr;
+            wr = wr * stepRe - wi * stepIm + wr;
+            wi = wi * stepRe + previous * stepIm + wi;
+        }
+    }
+}
+
 } // namespace
+
+TEST(VisSalienceFunction, FastTransformIsBitIdenticalToThePlainForm)
+{
+    for (int n : {1, 2, 8, 512, 4096}) {
+        for (int direction : {1, -1, 1}) {
+            SCOPED_TRACE(testing::Message() << n << " " << direction);
+            const std::vector<double> x = noise(2 * n, 11u + n);
+            std::vector<double> fast = x, plain = x;
+            VisSalienceFunction::fft(fast.data(), n, direction);
+            plainFft(plain.data(), n, direction);
+            ASSERT_TRUE(fast == plain);
+        }
+    }
+}
 
 TEST(VisSalienceFunction, ConstructionSizes)
 {
