@@ -377,6 +377,15 @@ TEST(Storage, RowsOutsideTheGridAndDegenerateSizesAreBlack)
     }
     EXPECT_TRUE(lit);
 
+    // Times just below 0 truncate to frame 0; a whole frame before it is black.
+    std::vector<std::uint8_t> atZero, justBelow, before;
+    store.render(0.0, 0.01, 200.0, 300.0, 1, 4, atZero);
+    store.render(-1e-4, 0.01, 200.0, 300.0, 1, 4, justBelow);
+    store.render(-0.1, 0.01, 200.0, 300.0, 1, 4, before);
+    EXPECT_EQ(justBelow, atZero);
+    EXPECT_NE(atZero, std::vector<std::uint8_t>(12, 0));
+    EXPECT_EQ(before, std::vector<std::uint8_t>(12, 0));
+
     for (auto size : {std::pair{0, 10}, std::pair{10, 0}, std::pair{-3, -3}}) {
         store.render(0.0, 1.0, 100.0, 500.0, size.first, size.second, rgb);
         const std::size_t pixels = std::size_t(std::max(size.first, 1)) * std::max(size.second, 1);
