@@ -28,6 +28,16 @@
 // repaint request reaches SalienceStore::requestRepaint(*this) on the GUI
 // thread: at most about ten a second while a worker runs, and one when a run
 // ends.
+//
+// What the program does with it:
+// - at start-up, before any project is made: Storage::registerFactory(), so
+//   every placed audio data track (import, Project::afterLoad) gets a store;
+// - the main window: SalienceStore::setRepaintHandler with a handler that
+//   refreshes the rows whose salience view shows that store, and an empty
+//   handler before the window goes;
+// - a salience view: track->getStorage() (null before the track's first
+//   placement), then render, setNegWeight and setGain through SalienceStore;
+//   getVersion tells whether its last picture is still current.
 
 #include "model/SalienceStore.h"
 
