@@ -84,6 +84,7 @@ VisSalienceFunction::VisSalienceFunction(int sampleRate, int frameLength, int ho
     partialStart.assign(static_cast<std::size_t>(capacity) * partialSlots, 0);
     partialEnd.assign(static_cast<std::size_t>(capacity) * partialSlots, 0);
     partialCounts.assign(static_cast<std::size_t>(capacity), 0);
+    rangeEnd.assign(static_cast<std::size_t>(capacity) * partialSlots, 0);
 
     // The symmetric Hamming window of F + 2 points without its two end
     // points, so no sample of the frame is weighted 0.
@@ -234,6 +235,7 @@ void VisSalienceFunction::initPartialTables(double negWeight)
             // half-way to the previous candidate to half-way to the next.
             partialStart[slot] = static_cast<int>(roundNearest((k / 2.0) * n / (tau + b / 2.0)));
             partialEnd[slot] = static_cast<int>(roundNearest((k / 2.0) * n / (tau - c / 2.0)));
+            rangeEnd[slot] = std::min(std::max(partialEnd[slot], partialStart[slot]), binCount - 1);
             // The odd positions are weighted like the harmonic above them.
             const int m = k % 2 == 0 ? k / 2 : (k + 1) / 2;
             const double w = 0.0957 * (f0 + alpha) / (24.7 * (4.37 * m * f0 / 1000.0 + 1.4));
@@ -245,20 +247,50 @@ void VisSalienceFunction::initPartialTables(double negWeight)
 
 void VisSalienceFunction::sumHarmonics(double* output, const double* spectrum, int, int count) const
 {
-    for (int j = 0; j < count; ++j) {
-        const std::size_t base = static_cast<std::size_t>(j) * partialSlots;
-        double sum = 0.0;
-        for (int k = 1; k <= partialCounts[j]; ++k) {
-            const std::size_t slot = base + k - 1;
-            const int start = partialStart[slot];
-            const int end = std::min(std::max(partialEnd[slot], start), binCount - 1);
-            double v = spectrum[start];
-            for (int l = start + 1; l <= end; ++l)
-                v = std::max(v, spectrum[l]);
-            // Clamped after every term: a negative term only takes back what
-            // the terms before it added.
-            sum = std::max(sum + v * partialWeights[slot] * scale, 0.0);
+    // Term of partial slot: the largest value of its bin range times its
+    // weight and the scale. Ranges hold one to three bins but at the ends of
+    // the grid: the first three are read without a branch (a bin read twice
+    // does not change a maximum), the rest in a loop.
+    auto term = [&](std::size_t slot) {
+        const int start = partialStart[slot];
+        const int end = rangeEnd[slot];
+        double v = spectrum[start];
+        v = std::max(v, spectrum[std::min(start + 1, end)]);
+        v = std::max(v, spectrum[std::min(start + 2, end)]);
+        for (int l = start + 3; l <= end; ++l)
+            v = std::max(v, spectrum[l]);
+        return v * partialWeights[slot] * scale;
+    };
+    // Clamped after every term, in ascending k: a negative term only takes
+    // back what the terms before it added. Two candidates run side by side so
+    // that their sums, each a chain of dependent steps, overlap; each still
+    // adds its own terms in its own order.
+    int j = 0;
+    for (; j + 1 < count; j += 2) {
+        const std::size_t a = static_cast<std::size_t>(j) * partialSlots;
+        const std::size_t b = a + partialSlots;
+        const int countA = partialCounts[j];
+        const int countB = partialCounts[j + 1];
+        const int both = std::min(countA, countB);
+        double sumA = 0.0;
+        double sumB = 0.0;
+        int k = 0;
+        for (; k < both; ++k) {
+            sumA = std::max(sumA + term(a + k), 0.0);
+            sumB = std::max(sumB + term(b + k), 0.0);
         }
+        for (int ka = k; ka < countA; ++ka)
+            sumA = std::max(sumA + term(a + ka), 0.0);
+        for (int kb = k; kb < countB; ++kb)
+            sumB = std::max(sumB + term(b + kb), 0.0);
+        output[j] = sumA;
+        output[j + 1] = sumB;
+    }
+    for (; j < count; ++j) {
+        const std::size_t a = static_cast<std::size_t>(j) * partialSlots;
+        double sum = 0.0;
+        for (int k = 0; k < partialCounts[j]; ++k)
+            sum = std::max(sum + term(a + k), 0.0);
         output[j] = sum;
     }
 }

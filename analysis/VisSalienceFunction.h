@@ -106,6 +106,8 @@ private:
     std::vector<int> partialEnd;
     // Filled slots per candidate: the first k that fails the stop test, less 1.
     std::vector<int> partialCounts;
+    // partialEnd kept inside the bins used and not below the start.
+    std::vector<int> rangeEnd;
     int frameCount = 0;
     std::vector<double> candidateSalience;
     std::vector<double> window;

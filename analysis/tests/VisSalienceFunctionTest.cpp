@@ -144,6 +144,49 @@ TEST(VisSalienceFunction, FastTransformIsBitIdenticalToThePlainForm)
     }
 }
 
+TEST(VisSalienceFunction, HarmonicSumsAreBitIdenticalToThePlainForm)
+{
+    // The plain form: for each candidate in order, each filled partial in
+    // ascending k, the maximum over its bin range by a loop, clamped at 0
+    // after every term.
+    VisSalienceFunction function = makeFunction();
+    const std::vector<double> f = grid();
+    std::vector<double> x = noise(frameLength + 6 * hop, 17);
+    addHarmonicTone(x, 147.0, 6, 0.2);
+    const double negWeight = -0.7;
+    const double gain = 2.3;
+    const double* rows = function.calculate(x.data(), static_cast<int>(x.size()), f, negWeight, gain);
+    const int frames = function.getFrameCount();
+    const std::vector<double> fast(rows, rows + std::size_t(frames) * 1500);
+
+    const int bins = function.getBinCount();
+    std::vector<double> spectra(std::size_t(frames) * bins);
+    std::vector<int> list;
+    for (int r = 0; r < frames; ++r)
+        list.push_back(r);
+    list.push_back(-1);
+    function.whiten(spectra.data(), x.data(), frames, list.data());
+    bool someClamped = false;
+    for (int r = 0; r < frames; ++r) {
+        const double* spectrum = spectra.data() + std::size_t(r) * bins;
+        for (int j = 0; j < 1500; ++j) {
+            double sum = 0.0;
+            for (int k = 1; k <= function.getPartialCount(j); ++k) {
+                const int start = function.getPartialStart(j, k);
+                const int end = std::min(std::max(function.getPartialEnd(j, k), start), bins - 1);
+                double v = spectrum[start];
+                for (int l = start + 1; l <= end; ++l)
+                    v = std::max(v, spectrum[l]);
+                const double next = sum + v * function.getPartialWeight(j, k) * gain;
+                someClamped = someClamped || next < 0.0;
+                sum = std::max(next, 0.0);
+            }
+            ASSERT_EQ(fast[std::size_t(r) * 1500 + j], sum) << "frame " << r << ", candidate " << j;
+        }
+    }
+    EXPECT_TRUE(someClamped) << "the case reaches the clamp";
+}
+
 TEST(VisSalienceFunction, ConstructionSizes)
 {
     VisSalienceFunction function = makeFunction();
