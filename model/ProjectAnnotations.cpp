@@ -3,6 +3,7 @@
 
 #include "model/Project.h"
 
+#include "model/AnnotationReader.h"
 #include "model/AtomicFile.h"
 #include "model/MidiDataTrack.h"
 #include "model/ProjectHost.h"
@@ -12,7 +13,6 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <locale>
@@ -41,46 +41,12 @@ void Project::importAnnotations(const std::string& path)
     in.imbue(std::locale::classic());
     if (!in)
         wxLogError(_("Cannot read the annotation file %s."), wxString::FromUTF8(path));
-    std::string word;
-    while (in >> word) {
-        std::string label = word;
-        bool complete = true;
-        while (label.back() != ':') {
-            // A file that ends inside a label makes no track of it.
-            if (!(in >> word)) {
-                complete = false;
-                break;
-            }
-            label += " " + word;
-        }
-        if (!complete) {
-            wxLogError(_("The annotation file %s ends inside the label \"%s\"."), wxString::FromUTF8(path),
-                       wxString::FromUTF8(label));
-            break;
-        }
-        label.pop_back();
-        wxLogMessage("%s", wxString::FromUTF8(label));
-
-        std::vector<double> times;
-        for (;;) {
-            double value = 66666667.0;
-            in >> value;
-            if (in.bad()) {
-                wxLogMessage("stream bad, next label...");
-                break;
-            }
-            // A failed read stores 0 (or the largest double), not the preset,
-            // so the failure itself ends the label's numbers.
-            if (in.fail() || value > 66666666.0) {
-                wxLogMessage("found end");
-                break;
-            }
-            wxLogMessage("%g", value);
-            times.push_back(std::fabs(value));
-        }
-        in.clear();
+    const bool complete = readAnnotations(in, [this](const std::string& label, const std::vector<double>& times) {
         createAnnotationTrack(label, times);
-    }
+    });
+    // The words after the last complete label make no track.
+    if (!complete)
+        wxLogError(_("The annotation file %s ends inside a label."), wxString::FromUTF8(path));
     updateLength();
     if (mainFrame)
         mainFrame->layoutTracks();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Fuzzes the project-file reader and the Standard MIDI File reader: builds the
-# libFuzzer targets with clang in build-fuzz, replays each checked-in corpus,
-# then fuzzes the project reader for the given number of seconds (default 60)
-# and the MIDI file reader for a third of that. Exits non-zero on a finding;
+# Fuzzes the project-file, Standard MIDI File and annotation-file readers:
+# builds the libFuzzer targets with clang in build-fuzz, replays each
+# checked-in corpus, then fuzzes the project reader for the given number of
+# seconds (default 60), the MIDI file reader for a third and the annotation
+# reader for a sixth of that. Exits non-zero on a finding;
 # the crashing input is left in build-fuzz/findings. The repository is never
 # written to: new corpus entries go to a temporary copy.
 set -euo pipefail
@@ -14,7 +15,7 @@ build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORBELT_FUZZ=ON -DKORBELT_GUI=OFF -DKORBELT_BENCH=OFF >"$build.configure.log" 2>&1 \
   || { cat "$build.configure.log"; exit 1; }
-cmake --build "$build" -j"$(nproc)" --target project_fuzzer midifile_fuzzer
+cmake --build "$build" -j"$(nproc)" --target project_fuzzer midifile_fuzzer annotation_fuzzer
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
@@ -36,3 +37,4 @@ run_fuzzer() {
 
 run_fuzzer "$build/model/project_fuzzer" "$root/model/tests/fuzz/corpus" "$seconds"
 run_fuzzer "$build/midifile/midifile_fuzzer" "$root/midifile/tests/fuzz/corpus" "$(( (seconds + 2) / 3 ))"
+run_fuzzer "$build/model/annotation_fuzzer" "$root/model/tests/fuzz/annotation_corpus" "$(( (seconds + 5) / 6 ))"
