@@ -28,7 +28,9 @@ bool readAnnotations(std::istream& in, const AnnotationLabelHandler& onLabel)
             }
             // A failed read stores 0 (or the largest double), not the value
             // set before it, so the failure itself ends the label's numbers.
-            if (in.fail() || value > 66666666.0) {
+            // The bound holds for the time taken, so ends written negated
+            // cannot bring in a time beyond it either.
+            if (in.fail() || std::fabs(value) > 66666666.0) {
                 wxLogMessage("found end");
                 break;
             }

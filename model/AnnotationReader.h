@@ -2,7 +2,8 @@
 // Reads the words of an annotation file: a label is a run of words ending
 // with the first word whose last character is ':' (the words joined by single
 // blanks, without the colon); the numbers after it, read until a read fails or
-// a value is above 66666666, are its times, taken as absolute values.
+// a value's magnitude is above 66666666, are its times, taken as absolute
+// values.
 
 #include <functional>
 #include <istream>

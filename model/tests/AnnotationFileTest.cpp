@@ -64,6 +64,7 @@ TEST_F(AnnotationFileTest, ImportReadsLabelsAndTimesAsTheFileFormatSays)
         {"a: 1 2 70000000 3 4 b: 5", "a: 1-2\n3 4 b: 5-5.1\n"},
         {"a: 1 2 3rd: 4", "a: 1-2 3-3.1\nrd: 4-4.1\n"},
         {"a: 2 1", "a: 2-1\n"},   // a negative length is passed on
+        {"a: 1 -70000000 b: 2", "a: 1-1.1\nb: 2-2.1\n"},
         {"", ""},
         {"d: 1234.57 1300", "d: 1234.57-1300\n"},
     };
