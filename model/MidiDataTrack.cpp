@@ -1,21 +1,27 @@
+// MidiDataTrack: fields, placements, lookups, playback events and the record.
+// Note editing and the pitch recorder are in MidiDataTrackEditing.cpp.
+
 #include "model/MidiDataTrack.h"
 
+#include "model/MidiSegment.h"
 #include "model/Project.h"
 #include "model/Serialize.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <istream>
 #include <ostream>
 
-MidiDataTrack::MidiDataTrack(bool /*noDefaultSegment*/)
+MidiDataTrack::MidiDataTrack(bool noDefaultSegment)
 {
-    // Placements: the default record segment, as long as the current project,
-    // is placed here once MIDI segments can be placed on a track.
-    if (Project* project = Project::getCurrent()) {
+    Project* project = Project::getCurrent();
+    if (!noDefaultSegment)
+        place(new MidiSegment(project ? project->getLength() : 0.0), 0.0, false);
+    if (project) {
         const int channel = project->allocateMidiChannel();
         if (channel != -1)
             channel_ = channel;
@@ -29,6 +35,14 @@ MidiDataTrack::~MidiDataTrack()
     if (Project* project = Project::getCurrent())
         if (channel_ >= 0 && channel_ < 16)
             project->releaseMidiChannel(channel_);
+    for (SegmentRef& ref : placements_)
+        ref.segment->release();
+}
+
+void MidiDataTrack::discardAfterFailedLoad()
+{
+    placements_.clear();
+    delete this;
 }
 
 void MidiDataTrack::setChannel(int channel)
@@ -46,33 +60,245 @@ void MidiDataTrack::setProgram(unsigned program)
     programSent_ = false;
 }
 
+std::string MidiDataTrack::getSegmentName(int id) const
+{
+    if (const SegmentRef* ref = findPlacement(id))
+        return ref->segment->getName();
+    return _("Unnamed").utf8_str().data();
+}
+
+MidiDataTrack::SegmentRef* MidiDataTrack::placement(int id)
+{
+    for (SegmentRef& ref : placements_)
+        if (ref.id == id)
+            return &ref;
+    return nullptr;
+}
+
+const MidiDataTrack::SegmentRef* MidiDataTrack::findPlacement(int id) const
+{
+    for (const SegmentRef& ref : placements_)
+        if (ref.id == id)
+            return &ref;
+    return nullptr;
+}
+
+int MidiDataTrack::place(MidiSegment* segment, double start, bool selected)
+{
+    SegmentRef ref;
+    ref.segment = segment;
+    ref.start = start;
+    ref.id = nextPlacementId_++;
+    ref.selected = selected;
+    placements_.push_back(ref);
+    return ref.id;
+}
+
+int MidiDataTrack::addEmptySegment(double start, double length)
+{
+    return place(new MidiSegment(length), start, false);
+}
+
+int MidiDataTrack::addNamedSegment(double start, double end, const std::string& name)
+{
+    auto* segment = new MidiSegment(end - start);
+    segment->setName(name);
+    return place(segment, start, false);
+}
+
+void MidiDataTrack::createSegment(const std::vector<Note>& notes, double offset)
+{
+    if (notes.empty()) {
+        wxLogError(_("MidiDataTrack::createSegment was given 0 notes. Can't create segment."));
+        return;
+    }
+    double first = notes.front().start;
+    double last = notes.front().end;
+    for (const Note& note : notes) {
+        first = std::min(first, note.start);
+        last = std::max(last, note.end);
+    }
+    auto* segment = new MidiSegment(last - first);
+    for (const Note& note : notes)
+        segment->addNote(note.start - first, note.end - note.start, note.pitch, note.velocity, note.channel, false);
+    place(segment, first + offset, false);
+}
+
+void MidiDataTrack::linkSegment(int id, double start)
+{
+    const SegmentRef* ref = findPlacement(id);
+    if (!ref)
+        return;
+    MidiSegment* segment = ref->segment;
+    segment->retain();
+    place(segment, start, false);
+}
+
+int MidiDataTrack::copySegment(int id)
+{
+    const SegmentRef* ref = findPlacement(id);
+    if (!ref)
+        return -1;
+    const double start = ref->start;
+    return place(new MidiSegment(*ref->segment), start, true);
+}
+
+void MidiDataTrack::moveSegment(int id, double dt)
+{
+    if (SegmentRef* ref = placement(id))
+        ref->start = std::max(ref->start + dt, 0.0);
+}
+
+void MidiDataTrack::setSegmentStart(int id, double time)
+{
+    SegmentRef* ref = placement(id);
+    if (!ref)
+        return;
+    const double d = time - ref->start;
+    if (ref->segment->getLength() - d < 0.1)
+        return;
+    ref->segment->moveStart(d);
+    ref->start = time;
+}
+
+void MidiDataTrack::setSegmentEnd(int id, double time)
+{
+    SegmentRef* ref = placement(id);
+    if (!ref)
+        return;
+    const double e = time - ref->start;
+    if (e < 0.1)
+        return;
+    ref->segment->setEnd(e);
+}
+
+void MidiDataTrack::setSegmentSpan(int id, double start, double end)
+{
+    if (SegmentRef* ref = placement(id)) {
+        ref->start = start;
+        ref->segment->setEnd(end - start);
+    }
+}
+
+int MidiDataTrack::getSegmentIdAt(double time) const
+{
+    const SegmentRef* ref = findPlacementAt(time);
+    return ref ? ref->id : -1;
+}
+
+const MidiDataTrack::SegmentRef* MidiDataTrack::findPlacementAt(double time) const
+{
+    for (const SegmentRef& ref : placements_)
+        if (ref.start <= time && time <= ref.start + ref.segment->getLength())
+            return &ref;
+    return nullptr;
+}
+
+double MidiDataTrack::getSegmentStart(int id) const
+{
+    const SegmentRef* ref = findPlacement(id);
+    return ref ? ref->start : 0.0;
+}
+
+double MidiDataTrack::getSegmentEnd(int id) const
+{
+    const SegmentRef* ref = findPlacement(id);
+    return ref ? ref->start + ref->segment->getLength() : 0.0;
+}
+
 double MidiDataTrack::getLength() const
 {
-    return 0.0;
+    double length = 0.0;
+    for (const SegmentRef& ref : placements_)
+        length = std::max(length, ref.start + ref.segment->getLength());
+    return length;
 }
 
-int MidiDataTrack::getLowestPitch() const
+std::vector<Note> MidiDataTrack::getNotes(int id, double t0, double d) const
 {
-    return -1;
+    const SegmentRef* ref = findPlacement(id);
+    if (!ref)
+        return {};
+    const double s = ref->start;
+    const double e = s + ref->segment->getLength();
+    if (t0 > e || s > t0 + d)
+        return {};
+    std::vector<Note> notes;
+    if (t0 >= s) {
+        const double w = std::min(d, e - t0);
+        if (w <= 0.0)
+            return {};
+        notes = ref->segment->getNotesInWindow(t0 - s, w, true);
+    } else if (t0 + d <= e) {
+        notes = ref->segment->getNotesInWindow(0.0, d - (s - t0), false);
+    } else {
+        notes = ref->segment->getNotesInWindow(0.0, ref->segment->getLength(), false);
+    }
+    for (Note& note : notes) {
+        note.start += s;
+        note.end += s;
+    }
+    return notes;
 }
 
-int MidiDataTrack::getHighestPitch() const
+std::vector<Note> MidiDataTrack::getAllNotes(double start, double length) const
 {
-    return -1;
+    std::vector<Note> all;
+    for (const SegmentRef& ref : placements_) {
+        const std::vector<Note> notes = getNotes(ref.id, start, length);
+        all.insert(all.end(), notes.begin(), notes.end());
+    }
+    return all;
 }
 
-int MidiDataTrack::addNamedSegment(double, double, const std::string&)
+std::vector<SegmentSpan> MidiDataTrack::getSegmentSpans(double start, double length) const
 {
-    return -1;
+    std::vector<SegmentSpan> spans;
+    for (const SegmentRef& ref : placements_) {
+        const double end = ref.start + ref.segment->getLength();
+        if (ref.start < start + length && start < end)
+            spans.push_back({ref.id, ref.start, end, ref.selected});
+    }
+    return spans;
 }
 
-int MidiDataTrack::addNote(int, double, double, signed char, unsigned char, bool)
+void MidiDataTrack::appendEvents(const SegmentRef& ref, double t0, double d, std::vector<MidiEvent>& events) const
 {
-    return -1;
+    const double s = ref.start;
+    const double e = s + ref.segment->getLength();
+    if (t0 > e || s > t0 + d)
+        return;
+    // The window's end is taken as (t0 + d) - s, the start of the next
+    // window in the same terms, so successive windows tile the segment
+    // without a rounding gap or overlap.
+    const auto channel = static_cast<std::uint8_t>(channel_ & 0x0F);
+    ref.segment->getEventsBetween(t0 >= s ? t0 - s : 0.0, (t0 + d) - s, events, channel);
 }
 
-void MidiDataTrack::addTranscribedNotes(const std::vector<float>&)
+std::vector<MidiEvent> MidiDataTrack::getEvents(double start, double length)
 {
+    std::vector<MidiEvent> events;
+    if (muted_)
+        return events;
+    if (!programSent_) {
+        MidiEvent change;
+        change.kind = MidiEvent::ProgramChange;
+        change.channel = static_cast<std::uint8_t>(channel_ & 0x0F);
+        change.program = static_cast<std::uint8_t>(program_);
+        events.push_back(change);
+        programSent_ = true;
+    }
+    for (const SegmentRef& ref : placements_)
+        appendEvents(ref, start, length, events);
+    for (MidiEvent& event : events) {
+        // Stored pitches and velocities are signed 8-bit values; what goes out
+        // must be MIDI data bytes, so the scaled velocity is kept in 0..127 and
+        // the pitch masked as the MIDI file writer masks it.
+        const float scaled = static_cast<float>(static_cast<std::int8_t>(event.velocity)) * volume_;
+        event.velocity = std::isnan(scaled) ? 0 : static_cast<std::uint8_t>(std::clamp(scaled, 0.0f, 127.0f));
+        event.pitch &= 0x7F;
+    }
+    return events;
 }
 
 void MidiDataTrack::serialize(std::ostream& out) const
@@ -80,7 +306,8 @@ void MidiDataTrack::serialize(std::ostream& out) const
     if (!Serialize::savePhase) {
         if (!Serialize::isRegistered(this))
             Serialize::registerObject(this);
-        // Placements: each placed segment registers here, in placement order.
+        for (const SegmentRef& ref : placements_)
+            ref.segment->serialize(out);
         return;
     }
     Serialize::writeHeader(this, "MidiDataTrack", out);
@@ -89,7 +316,13 @@ void MidiDataTrack::serialize(std::ostream& out) const
     Serialize::writeInt(program_, out);
     Serialize::writeDouble(volume_, out);
     Serialize::writeBool(muted_, out);
-    Serialize::writeInt(0, out);   // placements
+    Serialize::writeInt(static_cast<int>(placements_.size()), out);
+    for (const SegmentRef& ref : placements_) {
+        Serialize::writeRef(ref.segment, out);
+        Serialize::writeDouble(ref.start, out);
+        Serialize::writeInt(ref.id, out);
+        Serialize::writeBool(ref.selected, out);
+    }
     out.put('\n');
 }
 
@@ -100,14 +333,24 @@ void MidiDataTrack::serialize(std::istream& in)
     const int program = Serialize::readInt(in);
     const double volume = Serialize::readDouble(in);
     muted_ = Serialize::readBool(in);
-    const int placements = Serialize::readInt(in);
-    for (int i = 0; i < placements && !in.fail(); ++i) {
-        // Placements: segment, start, id, selected; kept once segments can be
-        // placed on a track.
-        Serialize::readRef(in);
-        Serialize::readDouble(in);
-        Serialize::readInt(in);
-        Serialize::readBool(in);
+    const int count = Serialize::readInt(in);
+    for (int i = 0; i < count && !in.fail(); ++i) {
+        MidiSegment* segment = dynamic_cast<MidiSegment*>(Serialize::readRef(in));
+        SegmentRef ref;
+        ref.start = Serialize::readDouble(in);
+        ref.id = Serialize::readInt(in);
+        ref.selected = Serialize::readBool(in);
+        if (in.fail())
+            return;
+        if (!segment) {
+            Serialize::reportDamage("a MIDI data track places something that is not a MIDI segment");
+            return;
+        }
+        // Each placement holds its own reference; the load factory's is
+        // given up once the whole file is read (readProject).
+        segment->retain();
+        ref.segment = segment;
+        placements_.push_back(ref);
     }
     if (in.fail())
         return;

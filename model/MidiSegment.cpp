@@ -110,14 +110,9 @@ void MidiSegment::serialize(std::istream& in)
         Serialize::reportDamage("MidiSegment: bad range or note count");
         return;
     }
-    // Pitch, velocity and channel go out as MIDI data bytes and index the
-    // scheduler's tables, so values from a damaged file are brought into range.
-    bool clamped = false;
-    auto inRange = [&clamped](int value, int high) {
-        const int kept = std::clamp(value, 0, high);
-        clamped = clamped || kept != value;
-        return static_cast<std::int8_t>(kept);
-    };
+    // Pitches and velocities are signed 8-bit values, all of which the program
+    // writes itself (their users mask or clamp them); channels are 0..15.
+    // Anything else is damage.
     for (int i = 0; i < count; ++i) {
         const double start = Serialize::readDouble(in);
         const double noteEnd = Serialize::readDouble(in);
@@ -129,19 +124,20 @@ void MidiSegment::serialize(std::istream& in)
             Serialize::reportDamage("MidiSegment: bad note");
             return;
         }
+        if (pitch < -128 || pitch > 127 || velocity < -128 || velocity > 127 || channel < 0 || channel > 15) {
+            Serialize::reportDamage("MidiSegment: a note's pitch, velocity or channel is out of range");
+            return;
+        }
         Note note;
         note.start = start;
         note.end = noteEnd;
-        note.pitch = inRange(pitch, 127);
-        note.velocity = inRange(velocity, 127);
-        note.channel = inRange(channel, 15);
+        note.pitch = static_cast<std::int8_t>(pitch);
+        note.velocity = static_cast<std::int8_t>(velocity);
+        note.channel = static_cast<std::int8_t>(channel);
         note.id = nextNoteId++;
         note.selected = selected;
         notes.push_back(note);
     }
-    if (clamped)
-        wxLogError("MidiSegment::serialize note pitch, velocity or channel out of range in %s; "
-                   "brought into range.", wxString::FromUTF8(name));
 }
 
 void MidiSegment::discardAfterFailedLoad()
@@ -364,7 +360,12 @@ std::vector<Note> MidiSegment::getNotesInWindow(double start, double length, boo
 void MidiSegment::getEvents(double start, double length, std::vector<MidiEvent>& events,
                             std::uint8_t channel) const
 {
-    const double windowEnd = start + length;
+    getEventsBetween(start, start + length, events, channel);
+}
+
+void MidiSegment::getEventsBetween(double start, double windowEnd, std::vector<MidiEvent>& events,
+                                   std::uint8_t channel) const
+{
     for (const Note& note : notes) {
         MidiEvent event;
         event.pitch = static_cast<std::uint8_t>(note.pitch);

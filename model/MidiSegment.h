@@ -89,6 +89,9 @@ public:
     // in note-list order; channel 255 keeps each note's own channel.
     void getEvents(double start, double length, std::vector<MidiEvent>& events,
                    std::uint8_t channel) const;
+    // The same for the window [from, to): successive windows that share their
+    // bounds give every event exactly once.
+    void getEventsBetween(double from, double to, std::vector<MidiEvent>& events, std::uint8_t channel) const;
 
     // Shifts every note and the end back by dt (the placement moves forward by
     // dt, so notes keep their project times).

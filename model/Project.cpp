@@ -405,6 +405,12 @@ void Project::releaseMidiChannel(int channel)
     midiChannels.at(static_cast<std::size_t>(channel)) = false;
 }
 
+void Project::takeMidiChannel(int channel)
+{
+    if (channel >= 0 && channel < 16)
+        midiChannels[static_cast<std::size_t>(channel)] = true;
+}
+
 // --- Chord track ----------------------------------------------------------------
 
 namespace {

@@ -99,6 +99,8 @@ public:
     int allocateMidiChannel();
     // Throws std::out_of_range for a channel outside 0..15.
     void releaseMidiChannel(int channel);
+    // Marks a channel 0..15 used (a track took it from a file); others are ignored.
+    void takeMidiChannel(int channel);
 
     // Playback services (ProjectPlayback.cpp).
     void setPlayPosition(double seconds, double pitch);
@@ -121,6 +123,22 @@ public:
     // frees all it keeps when it is deleted, so delete it only after the rows
     // are gone and the audio stream has stopped.
     void collectAudio();
+
+    // MIDI files (ProjectMidiFiles.cpp). importMidi asks MidiImportUi which
+    // tracks to import and adds one MIDI track per chosen track; exportMidi
+    // writes every MIDI data track to one format-1 file. Exports replace the
+    // target only when it was written completely; errors are logged.
+    void importMidi(const std::string& path);
+    void exportMidi(const std::string& path);
+    // Annotation files (ProjectAnnotations.cpp): one line per MIDI data track,
+    // its name and its placements' spans. Importing adds one collapsed MIDI
+    // track of empty segments per label.
+    void exportAnnotations(const std::string& path);
+    void importAnnotations(const std::string& path);
+    // times: seconds, taken in pairs as segment start and end; a last time
+    // without a partner gives a segment of 0.1 s.
+    void createAnnotationTrack(const std::string& name, const std::vector<double>& times);
+    void createTestAnnotationTrack();
 
     // Meter store (ProjectMeter.cpp). Levels: 0 bars, 1 beats, 2 tatums, 4 grid.
     // Takes ownership of result.

@@ -98,6 +98,26 @@ std::string quoted(const std::string& path)
 
 } // namespace
 
+namespace {
+
+// Every placement of a loaded MIDI segment holds its own reference; the one
+// the load factory gave the segment goes now, so a segment no placement holds
+// is freed (and leaves loadMap, which may still be used to discard the load).
+void releaseLoadReferences()
+{
+    for (auto it = loadMap.begin(); it != loadMap.end();) {
+        MidiSegment* segment = dynamic_cast<MidiSegment*>(it->second);
+        if (segment && segment->getReferenceCount() == 1)
+            it = loadMap.erase(it);
+        else
+            ++it;
+        if (segment)
+            segment->release();
+    }
+}
+
+} // namespace
+
 void registerModelFactories()
 {
     Serialize::setFactory("Project", &Project::create);
@@ -168,6 +188,7 @@ Project* readProject(std::istream& in, std::vector<ProjectTrack*>& rows, std::st
         Serialize::discardLoadedObjects();
         return nullptr;
     }
+    releaseLoadReferences();
     return project;
 }
 

@@ -15,19 +15,6 @@
 #include "model/ProjectHost.h"
 #include "model/ProjectTrack.h"
 
-namespace {
-
-// The events of one MIDI data track for the window [start, start + duration):
-// its placed segments' notes, nothing when muted, velocities scaled by its
-// volume, its program change once. Its placements hold no segments yet, so a
-// track has no events to give until it places them.
-void appendTrackEvents(const MidiDataTrack& /*data*/, double /*start*/, double /*duration*/,
-                       std::vector<MidiEvent>& /*events*/)
-{
-}
-
-} // namespace
-
 std::unique_lock<std::mutex> lockCurrentMix()
 {
     if (Project* project = Project::getCurrent())
@@ -131,7 +118,8 @@ std::vector<MidiEvent> Project::getMidiEvents(double start, double duration)
             if (entry == midiSolo.end() || !entry->second)
                 continue;
         }
-        appendTrackEvents(*data, start, duration, events);
+        const std::vector<MidiEvent> trackEvents = data->getEvents(start, duration);
+        events.insert(events.end(), trackEvents.begin(), trackEvents.end());
     }
     return events;
 }

@@ -1,33 +1,40 @@
 #!/usr/bin/env bash
-# Fuzzes the project-file reader: builds the libFuzzer target with clang in
-# build-fuzz, replays the checked-in corpus, then fuzzes for the given number
-# of seconds (default 60). Exits non-zero on a finding; the crashing input is
-# left in build-fuzz/findings. The repository is never written to: new corpus
-# entries go to a temporary copy.
+# Fuzzes the project-file, Standard MIDI File and annotation-file readers:
+# builds the libFuzzer targets with clang in build-fuzz, replays each
+# checked-in corpus, then fuzzes the project reader for the given number of
+# seconds (default 60), the MIDI file reader for a third and the annotation
+# reader for a sixth of that. Exits non-zero on a finding;
+# the crashing input is left in build-fuzz/findings. The repository is never
+# written to: new corpus entries go to a temporary copy.
 set -euo pipefail
 
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
-corpus_source="$root/model/tests/fuzz/corpus"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORBELT_FUZZ=ON -DKORBELT_GUI=OFF -DKORBELT_BENCH=OFF >"$build.configure.log" 2>&1 \
   || { cat "$build.configure.log"; exit 1; }
-cmake --build "$build" -j"$(nproc)" --target project_fuzzer
-
-fuzzer="$build/model/project_fuzzer"
-corpus=$(mktemp -d /tmp/korbelt-fuzz-corpus.XXXXXX)
-trap 'rm -rf "$corpus"' EXIT
-cp "$corpus_source"/* "$corpus"/
-mkdir -p "$build/findings"
+cmake --build "$build" -j"$(nproc)" --target project_fuzzer midifile_fuzzer annotation_fuzzer
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+mkdir -p "$build/findings"
 
-echo "== replaying the corpus"
-"$fuzzer" -runs=0 -artifact_prefix="$build/findings/" "$corpus_source"
+# run_fuzzer <binary> <checked-in corpus> <seconds>
+run_fuzzer() {
+  local fuzzer=$1 corpus_source=$2 time=$3
+  local corpus
+  corpus=$(mktemp -d /tmp/korbelt-fuzz-corpus.XXXXXX)
+  cp "$corpus_source"/* "$corpus"/
+  echo "== $(basename "$fuzzer"): replaying the corpus"
+  "$fuzzer" -runs=0 -artifact_prefix="$build/findings/" "$corpus_source"
+  echo "== $(basename "$fuzzer"): fuzzing for $time s"
+  "$fuzzer" -max_total_time="$time" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -artifact_prefix="$build/findings/" -print_final_stats=1 "$corpus" || { rm -rf "$corpus"; return 1; }
+  rm -rf "$corpus"
+}
 
-echo "== fuzzing for $seconds s"
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-  -artifact_prefix="$build/findings/" -print_final_stats=1 "$corpus"
+run_fuzzer "$build/model/project_fuzzer" "$root/model/tests/fuzz/corpus" "$seconds"
+run_fuzzer "$build/midifile/midifile_fuzzer" "$root/midifile/tests/fuzz/corpus" "$(( (seconds + 2) / 3 ))"
+run_fuzzer "$build/model/annotation_fuzzer" "$root/model/tests/fuzz/annotation_corpus" "$(( (seconds + 5) / 6 ))"

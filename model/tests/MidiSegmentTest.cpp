@@ -293,14 +293,18 @@ TEST(MidiSegment, RecordRoundTripRenumbersNotes)
     EXPECT_EQ(recordOf(*loaded), line) << "saving the loaded segment writes the same line";
 }
 
-TEST(MidiSegment, LoadedNoteValuesOutOfRangeAreBroughtIntoRange)
+TEST(MidiSegment, LoadedNoteValuesTheProgramWritesLoadUnchangedOthersAreRefused)
 {
     CapturingLog log;
-    auto loaded = loadRecord("MidiSegment 0 0 4 2 0 1 200 -5 16 false 1 2 64 100 0 false \n");
-    ASSERT_EQ(loaded->getNotes().size(), 2u);
-    EXPECT_EQ(loaded->getNotes()[0].pitch, 127);
-    EXPECT_EQ(loaded->getNotes()[0].velocity, 0);
-    EXPECT_EQ(loaded->getNotes()[0].channel, 15);
-    EXPECT_EQ(loaded->getNotes()[1].pitch, 64);
-    EXPECT_TRUE(log.contains("out of range", wxLOG_Error));
+    // Any signed 8-bit pitch or velocity is a value the program writes itself.
+    auto kept = loadRecord("MidiSegment 0 0 4 1 0 1 -5 -56 15 false \n");
+    ASSERT_EQ(kept->getNotes().size(), 1u);
+    EXPECT_EQ(kept->getNotes()[0].pitch, -5);
+    EXPECT_EQ(kept->getNotes()[0].velocity, -56);
+    EXPECT_EQ(kept->getNotes()[0].channel, 15);
+    EXPECT_FALSE(log.hasErrors());
+    // The record stops at damage (and the load is refused).
+    for (const char* line : {"MidiSegment 0 0 4 1 0 1 200 1 0 false \n", "MidiSegment 0 0 4 1 0 1 1 -129 0 false \n",
+                             "MidiSegment 0 0 4 1 0 1 1 1 16 false \n"})
+        EXPECT_TRUE(loadRecord(line)->getNotes().empty()) << line;
 }

@@ -83,9 +83,10 @@ TEST_F(ProjectFileTest, TracksSharingARulerAndMidiChannelsRoundTrip)
     project->addMidiTrack(nullptr, "Bass");
     lead->getMidiDataTrack()->setProgram(40);
     const std::string text = saveText(*project);
-    // Both MIDI tracks refer to the ruler track's ruler (id 2), written once.
+    // Both MIDI tracks refer to the ruler track's ruler (id 2), written once;
+    // each data track's default segment follows it.
     EXPECT_NE(std::string::npos, text.find("MidiTrack 3 4 Lead 2 4 \n"));
-    EXPECT_NE(std::string::npos, text.find("MidiTrack 5 4 Bass 2 6 \n"));
+    EXPECT_NE(std::string::npos, text.find("MidiTrack 6 4 Bass 2 7 \n"));
     EXPECT_EQ(text.find("RulerVis "), text.rfind("RulerVis "));
 
     std::vector<ProjectTrack*> rows;

@@ -225,3 +225,25 @@ TEST_F(Playback, MixingWhileTheModelChanges)
     audio.join();
     EXPECT_TRUE(finite.load());
 }
+
+TEST_F(Playback, MidiEventsComeFromTheAudibleMidiTracks)
+{
+    ProjectTrack* lead = project->addMidiTrack(nullptr, "Lead");
+    ProjectTrack* bass = project->addMidiTrack(nullptr, "Bass");
+    lead->getMidiDataTrack()->addNote(0, 1.001, 0.5, 60, 100, false);
+    bass->getMidiDataTrack()->addNote(0, 1.002, 0.5, 40, 100, false);
+    auto pitches = [this] {
+        std::vector<int> found;
+        for (const MidiEvent& e : project->getMidiEvents(1.0, 0.006))
+            found.push_back(e.kind == MidiEvent::ProgramChange ? -1 - e.channel : e.pitch);
+        return found;
+    };
+    // Each track's program change goes first, once, on its own channel.
+    EXPECT_EQ(pitches(), (std::vector<int>{-1, 60, -2, 40}));
+    EXPECT_EQ(pitches(), (std::vector<int>{60, 40}));
+    project->setSolo(bass, true);
+    EXPECT_EQ(pitches(), (std::vector<int>{40}));
+    project->setSolo(bass, false);
+    lead->getMidiDataTrack()->mute();
+    EXPECT_EQ(pitches(), (std::vector<int>{40}));
+}

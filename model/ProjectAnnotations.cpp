@@ -1,0 +1,78 @@
+// Project: annotation files, one labelled list of times per line: a MIDI data
+// track's name, ": ", then each placement's start and negated end.
+
+#include "model/Project.h"
+
+#include "model/AnnotationReader.h"
+#include "model/AtomicFile.h"
+#include "model/MidiDataTrack.h"
+#include "model/ProjectHost.h"
+#include "model/ProjectTrack.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/string.h>
+
+#include <filesystem>
+#include <fstream>
+#include <locale>
+
+void Project::exportAnnotations(const std::string& path)
+{
+    AtomicFile file(path);
+    if (file.isOpen()) {
+        std::ostream& out = file.stream();
+        for (MidiDataTrack* data : midiDataTracks) {
+            out << data->getName() << ": ";
+            for (const SegmentSpan& span : data->getSegmentSpans(0.0, length))
+                out << span.start << " " << -span.end << " ";
+            out << "\n";
+        }
+        if (file.commit())
+            return;
+    }
+    wxLogError(_("Cannot write the annotation file %s: %s"), wxString::FromUTF8(path),
+               wxString::FromUTF8(file.error()));
+}
+
+void Project::importAnnotations(const std::string& path)
+{
+    std::ifstream in(std::filesystem::u8path(path), std::ios::in | std::ios::binary);
+    in.imbue(std::locale::classic());
+    if (!in)
+        wxLogError(_("Cannot read the annotation file %s."), wxString::FromUTF8(path));
+    const bool complete = readAnnotations(in, [this](const std::string& label, const std::vector<double>& times) {
+        createAnnotationTrack(label, times);
+    });
+    // The words after the last complete label make no track.
+    if (!complete)
+        wxLogError(_("The annotation file %s ends inside a label."), wxString::FromUTF8(path));
+    updateLength();
+    if (mainFrame)
+        mainFrame->layoutTracks();
+}
+
+void Project::createAnnotationTrack(const std::string& name, const std::vector<double>& times)
+{
+    auto* data = new MidiDataTrack(true);
+    data->setName(name);
+    ProjectTrack* track = addMidiTrack(data, name);
+    if (!track) {
+        delete data;
+        return;
+    }
+    track->setCollapsed(true);
+    track->setLabelCollapsed(true);
+    wxLogMessage("nimi: %s", wxString::FromUTF8(name));
+    for (std::size_t i = 0; i < times.size(); i += 2) {
+        if (i + 1 < times.size())
+            data->addEmptySegment(times[i], times[i + 1] - times[i]);
+        else
+            data->addEmptySegment(times[i], 0.1);
+    }
+}
+
+void Project::createTestAnnotationTrack()
+{
+    createAnnotationTrack("satakieli", {1.0, 2.0, 4.0, 5.0});
+}
