@@ -1,5 +1,7 @@
 #include "app/MainFrame.h"
 
+#include "analysis/MeterAnalyserThread.h"
+#include "analysis/MeterAnalyses.h"
 #include "app/FileChoice.h"
 #include "app/Mp3Decoder.h"
 #include "app/RowLayout.h"
@@ -8,13 +10,11 @@
 #include "app/TrackSpacerWindow.h"
 #include "app/WindowSettings.h"
 #include "app/korbelt.xpm"
-#include "analysis/MeterAnalyserThread.h"
-#include "analysis/MeterAnalyses.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/AnalyserDialog.h"
-#include "dialogs/PListSelectDialog.h"
 #include "dialogs/DialogAudioImportUi.h"
-#include "dialogs/ModelStrings.h"
+#include "dialogs/PListSelectDialog.h"
+#include "model/ModelStrings.h"
 #include "model/Project.h"
 #include "model/ProjectFile.h"
 #include "playback/Sequencer.h"
@@ -99,6 +99,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
 {
     theMainFrame = this;
     ProjectHost::setMain(this);
+    ViewShell::set(this);
     analyses = std::make_unique<MeterAnalyses>();
     Bind(meterReadyEventType, &MainFrame::onMeterAnalysisDone, this);
     createControls();
@@ -116,6 +117,8 @@ MainFrame::~MainFrame()
         AudioImportUi::install(nullptr);
     if (ProjectHost::getMain() == this)
         ProjectHost::setMain(nullptr);
+    if (ViewShell::get() == this)
+        ViewShell::set(nullptr);
     if (theMainFrame == this)
         theMainFrame = nullptr;
 }
@@ -593,6 +596,7 @@ void MainFrame::newProject()
     timeScaleSlider->Enable(true);
     sequencer = new Sequencer;
     sequencer->setProject(project);
+    transport.setSequencer(sequencer);
     enableProjectCommands();
     projectFile.clear();
     projectChanged = false;
@@ -605,6 +609,7 @@ void MainFrame::closeProject()
     analyses->cancelAll();
     enableMenuItem(ID_ExportMidi, false);
     enableMenuItem(ID_RunTranscriber, false);
+    transport.setSequencer(nullptr);
     if (sequencer) {
         sequencer->Close();
         sequencer = nullptr;
@@ -671,6 +676,7 @@ bool MainFrame::loadProject(const wxString& file)
         row.label->showLoadedState();
     sequencer = new Sequencer;
     sequencer->setProject(project);
+    transport.setSequencer(sequencer);
     enableProjectCommands();
     columnsSizer->Layout();
     // A loaded project can be zoomed as a new one can.

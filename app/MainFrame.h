@@ -4,11 +4,12 @@
 // two spacers each) in display order, and carries the menus, the time
 // controls under the track area and the row controls at its right edge.
 //
-// The project model reaches it through ProjectHost; the track views call
-// getTool, layoutTracks, setTimeScaleControls and removeTrack on it, finding
-// it with MainFrame::get().
+// The project model reaches it through ProjectHost, the track views through
+// ViewShell; neither includes this header.
 
+#include "app/SequencerTransport.h"
 #include "model/ProjectHost.h"
+#include "visualisations/ViewShell.h"
 
 #include <wx/frame.h>
 
@@ -45,7 +46,7 @@ struct TrackRow {
     TrackSpacerWindow* trackSpacer = nullptr;
 };
 
-class MainFrame : public wxFrame, public ProjectHost {
+class MainFrame : public wxFrame, public ProjectHost, public ViewShell {
 public:
     // Command and control ids of the main window.
     enum {
@@ -89,9 +90,6 @@ public:
         ID_RateSlider = 1802,
     };
 
-    // Edit tools of getTool.
-    enum Tool { SelectTool = 0, PenTool = 1, SegmentTool = 2 };
-
     MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position, const wxSize& size,
               long style = wxDEFAULT_FRAME_STYLE & ~wxCLIP_CHILDREN);
     ~MainFrame() override;
@@ -114,10 +112,10 @@ public:
     // span [start, end] and the project length, all in seconds.
     void setTimeScaleControls(double start, double end, double length) override;
     // The same with the open project's length.
-    void setTimeScaleControls(double start, double end);
+    void setTimeScaleControls(double start, double end) override;
 
     // --- edit tool ----------------------------------------------------------
-    int getTool() const { return tool; }
+    int getTool() const override { return tool; }
     void setTool(int newTool);
 
     // --- project ------------------------------------------------------------
@@ -146,7 +144,7 @@ public:
     ProjectTrack* importAudio(const wxString& file);
     // Adds the MIDI track with its salience view that start-up offers next
     // to the chosen recording.
-    ProjectTrack* addAnalysisMidiTrack();
+    ProjectTrack* addAnalysisMidiTrack() override;
 
     // The audio track to analyse: the only one, or the one chosen in a list
     // titled title; null when there is none or the choice is cancelled.
@@ -157,6 +155,10 @@ public:
     void runAnalysers(ProjectTrack* audioTrack);
     // Meter analyses still running (for tests and the close steps).
     MeterAnalyses& getAnalyses() { return *analyses; }
+
+    // --- what the views use besides ------------------------------------------
+    wxWindow* getParentWindow() override { return this; }
+    Transport* getTransport() override { return sequencer ? &transport : nullptr; }
 
     void onMeterReady(bool ready) override;
     void seekSequencer(double seconds) override;
@@ -207,6 +209,7 @@ private:
     void enableMenuItem(int id, bool enable);
 
     Sequencer* sequencer = nullptr;
+    SequencerTransport transport;
     // Every running meter analysis; cancelled and joined before a project
     // goes, so no result reaches a project that no longer exists.
     std::unique_ptr<MeterAnalyses> analyses;

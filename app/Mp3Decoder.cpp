@@ -1,5 +1,5 @@
 #include "app/Mp3Decoder.h"
-#include "dialogs/ModelStrings.h"
+#include "model/ModelStrings.h"
 
 #include <sndfile.h>
 #include <wx/filename.h>

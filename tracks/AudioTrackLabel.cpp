@@ -1,13 +1,13 @@
 #include "tracks/AudioTrackLabel.h"
-#include "dialogs/ModelStrings.h"
 
-#include "app/MainFrame.h"
 #include "model/AudioDataTrack.h"
+#include "model/ModelStrings.h"
 #include "model/Project.h"
 #include "model/Serialize.h"
 #include "tracks/AudioTrack.h"
 #include "tracks/CompactControl.h"
 #include "tracks/GainSlider.h"
+#include "visualisations/ViewShell.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>
@@ -146,8 +146,8 @@ void AudioTrackLabel::onCollapse(wxCommandEvent&)
         track->setPreferredHeight(storedHeight);
         track->setCollapsed(false);
     }
-    if (MainFrame* mainFrame = MainFrame::get())
-        mainFrame->layoutTracks();
+    if (ViewShell* shell = ViewShell::get())
+        shell->layoutTracks();
 }
 
 // The button and the data's flag agree from the start (and after a load), so

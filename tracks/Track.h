@@ -11,8 +11,8 @@
 //
 // Everything here runs on the GUI thread.
 
-#include "model/ProjectTrack.h"
 #include "visualisations/RulerVis.h"
+#include "visualisations/TrackView.h"
 
 #include <wx/bitmap.h>
 #include <wx/window.h>
@@ -21,14 +21,13 @@
 #include <string>
 #include <vector>
 
-class MainFrame;
 class TrackLabel;
 class Visualisation;
 class wxMenu;
 struct PaintInfo;
 struct MouseInfo;
 
-class Track : public wxWindow, public ProjectTrack {
+class Track : public wxWindow, public TrackView {
 public:
     // Context menu command ids.
     enum { ID_DeleteTrack = 1001, ID_AddVisualisation = 1002 };
@@ -40,8 +39,9 @@ public:
     // panel's controls; the panel object itself is left to the main window.
     ~Track() override;
 
-    // --- what the project uses ------------------------------------------------
+    // --- what the project and the visualisations use ------------------------
     RulerVis* getRuler() const override { return ruler; }
+    wxWindow* getWindow() const override { return const_cast<Track*>(this); }
     std::string getName() const override { return name; }
     void setPreferredHeight(int pixels) override { preferredHeight = pixels; }
     void setCollapsed(bool on) override { collapsed = on; }
@@ -75,7 +75,7 @@ public:
     std::vector<Visualisation*> getVisualisations() const { return visualisations; }
     // Takes a visualisation out of the list (and its entries out of the
     // context menu) without deleting it.
-    void releaseVisualisation(Visualisation* visualisation);
+    void releaseVisualisation(Visualisation* visualisation) override;
 
     // The time of the ruler mark nearest to t when the ruler snaps, else t.
     double snapTime(double t) const;
@@ -143,7 +143,6 @@ protected:
     // The common factory steps: read the id, enter the track, skip the line.
     static Serializable* enterLoaded(Track* track, std::istream& in);
 
-    MainFrame* mainFrame = nullptr;
     RulerVis* ruler = nullptr;
     TrackLabel* label = nullptr;
     int width = 0;

@@ -1,20 +1,21 @@
 #include "visualisations/RulerVis.h"
 
-#include "app/MainFrame.h"
 #include "model/Project.h"
 #include "model/Serialize.h"
-#include "playback/Sequencer.h"
-#include "tracks/MouseInfo.h"
-#include "tracks/PaintInfo.h"
-#include "tracks/Track.h"
 #include "visualisations/MeterGeneratorDialog.h"
+#include "visualisations/MouseInfo.h"
+#include "visualisations/PaintInfo.h"
 #include "visualisations/RulerDrag.h"
 #include "visualisations/RulerScale.h"
+#include "visualisations/TrackView.h"
+#include "visualisations/Transport.h"
+#include "visualisations/ViewShell.h"
 
 #include <wx/dc.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +48,7 @@ const wxColour tatumColour(255, 0, 0);
 
 } // namespace
 
-RulerVis::RulerVis(Track* owner) : Visualisation(owner, "Ruler")
+RulerVis::RulerVis(TrackView* owner) : Visualisation(owner, "Ruler")
 {
     buildMenu();
     if (owner)
@@ -105,7 +106,7 @@ void RulerVis::syncMenuMarks()
 
 void RulerVis::connectCaptureLost()
 {
-    track->Bind(wxEVT_MOUSE_CAPTURE_LOST, &RulerVis::onMouseCaptureLost, this);
+    track->getWindow()->Bind(wxEVT_MOUSE_CAPTURE_LOST, &RulerVis::onMouseCaptureLost, this);
 }
 
 // --- span --------------------------------------------------------------------
@@ -149,7 +150,7 @@ void RulerVis::copySpanTo(RulerVis* target)
 void RulerVis::propagateSpan()
 {
     for (size_t i = 0; i < userTracks.size(); ++i)
-        userTracks[i]->Refresh(true);
+        userTracks[i]->getWindow()->Refresh(true);
     // Down the links unconditionally (they form no cycle), depth first.
     for (size_t i = 0; i < linkedRulers.size(); ++i) {
         if (!usableSpan(spanStart, spanEnd)) {
@@ -175,7 +176,7 @@ void RulerVis::propagateSpan()
 
 void RulerVis::addTrack(ProjectTrack* projectTrack)
 {
-    Track* window = dynamic_cast<Track*>(projectTrack);
+    TrackView* window = dynamic_cast<TrackView*>(projectTrack);
     if (!window) {
         wxLogError("RulerVis::addTrack: not a track window. Shouldn't happen.");
         return;
@@ -183,12 +184,12 @@ void RulerVis::addTrack(ProjectTrack* projectTrack)
     addTrack(window);
 }
 
-void RulerVis::addTrack(Track* window)
+void RulerVis::addTrack(TrackView* window)
 {
     userTracks.push_back(window);
 }
 
-void RulerVis::removeTrack(Track* window)
+void RulerVis::removeTrack(TrackView* window)
 {
     userTracks.erase(std::remove(userTracks.begin(), userTracks.end(), window), userTracks.end());
 }
@@ -370,7 +371,8 @@ void RulerVis::onCustomGrid(wxCommandEvent&)
     }
     int divisions = 0;
     {
-        MeterGeneratorDialog dialog(MainFrame::get(), 1, "Create custom meter", wxDefaultPosition, wxDefaultSize,
+        ViewShell* shell = ViewShell::get();
+        MeterGeneratorDialog dialog(shell ? shell->getParentWindow() : nullptr, 1, "Create custom meter", wxDefaultPosition, wxDefaultSize,
                                     wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxDIALOG_NO_PARENT);
         divisions = dialog.ShowModal();
     }
@@ -389,8 +391,9 @@ void RulerVis::onCustomGrid(wxCommandEvent&)
     propagateSpan();
 }
 
-void RulerVis::attachMenu(Track* owner, wxMenu* contextMenu)
+void RulerVis::attachMenu(TrackView* view, wxMenu* contextMenu)
 {
+    wxWindow* owner = view->getWindow();
     owner->Bind(wxEVT_MENU, &RulerVis::onAbsoluteTime, this, ID_AbsoluteTime);
     owner->Bind(wxEVT_MENU, &RulerVis::onRelativeTime, this, ID_RelativeTime);
     owner->Bind(wxEVT_MENU, &RulerVis::onMeterByZoom, this, ID_MeterByZoom);
@@ -413,12 +416,12 @@ void RulerVis::onMouse(MouseInfo& info)
     // Capture, warp and release act on the window the event came from.
     wxWindow* window = wxDynamicCast(event->GetEventObject(), wxWindow);
     if (!window)
-        window = track;
+        window = track ? track->getWindow() : nullptr;
 
     if (event->ButtonDClick()) {
-        MainFrame* mainFrame = MainFrame::get();
-        if (Sequencer* sequencer = mainFrame ? mainFrame->getSequencer() : nullptr)
-            sequencer->seek(info.time);
+        ViewShell* shell = ViewShell::get();
+        if (Transport* transport = shell ? shell->getTransport() : nullptr)
+            transport->seek(info.time);
     }
 
     if (event->LeftUp()) {
@@ -426,8 +429,8 @@ void RulerVis::onMouse(MouseInfo& info)
         // A release may come without a press on this ruler (pressed elsewhere).
         releaseCapture();
         if (event->ShiftDown()) {
-            std::vector<Track*> users = userTracks;
-            for (Track* user : users)
+            std::vector<TrackView*> users = userTracks;
+            for (TrackView* user : users)
                 user->setPlayCursor(info.time, -1);
             propagateSpan();
         }
@@ -446,7 +449,7 @@ void RulerVis::onMouse(MouseInfo& info)
         if (window && !window->HasCapture()) {
             window->CaptureMouse();
             captureWindow = window;
-            if (window != track)
+            if (!track || window != track->getWindow())
                 window->Bind(wxEVT_MOUSE_CAPTURE_LOST, &RulerVis::onMouseCaptureLost, this);
         }
         return;
@@ -466,9 +469,8 @@ void RulerVis::onMouse(MouseInfo& info)
     spanStart = step.start;
     spanEnd = step.end;
     propagateSpan();
-    MainFrame* mainFrame = MainFrame::get();
-    if (mainFrame && mainFrame->getProject())
-        mainFrame->setTimeScaleControls(spanStart, spanEnd);
+    if (ViewShell* shell = ViewShell::get())
+        shell->setTimeScaleControls(spanStart, spanEnd);
     skipNextMotion = true;
     if (window)
         window->WarpPointer(dragAnchorX, dragAnchorY);
@@ -478,7 +480,7 @@ void RulerVis::releaseCapture()
 {
     if (!captureWindow)
         return;
-    if (captureWindow != track)
+    if (!track || captureWindow != track->getWindow())
         captureWindow->Unbind(wxEVT_MOUSE_CAPTURE_LOST, &RulerVis::onMouseCaptureLost, this);
     if (captureWindow->HasCapture())
         captureWindow->ReleaseMouse();
@@ -489,7 +491,7 @@ void RulerVis::onMouseCaptureLost(wxMouseCaptureLostEvent&)
 {
     dragging = false;
     zooming = false;
-    if (captureWindow && captureWindow != track)
+    if (captureWindow && (!track || captureWindow != track->getWindow()))
         captureWindow->Unbind(wxEVT_MOUSE_CAPTURE_LOST, &RulerVis::onMouseCaptureLost, this);
     captureWindow = nullptr;
 }
@@ -503,7 +505,7 @@ void RulerVis::serialize(std::ostream& out) const
         if (Serialize::isRegistered(self))
             return;
         Serialize::registerObject(self);
-        for (Track* user : userTracks)
+        for (TrackView* user : userTracks)
             user->serialize(out);
         if (track)
             track->serialize(out);
@@ -513,7 +515,7 @@ void RulerVis::serialize(std::ostream& out) const
     Serialize::writeRef(track, out);
     Serialize::writeRef(syncPartner ? syncPartner->serialIdentity() : nullptr, out);
     Serialize::writeInt(static_cast<int>(userTracks.size()), out);
-    for (Track* user : userTracks)
+    for (TrackView* user : userTracks)
         Serialize::writeRef(user, out);
     Serialize::writeInt(static_cast<int>(linkedRulers.size()), out);
     for (RulerVis* linked : linkedRulers)
@@ -532,7 +534,7 @@ void RulerVis::serialize(std::ostream& out) const
 
 void RulerVis::serialize(std::istream& in)
 {
-    track = dynamic_cast<Track*>(Serialize::readRef(in));
+    track = dynamic_cast<TrackView*>(Serialize::readRef(in));
     if (!track) {
         Serialize::reportDamage("a ruler without its ruler track");
         return;
@@ -550,7 +552,7 @@ void RulerVis::serialize(std::istream& in)
         return;
     }
     for (int i = 0; i < users && in; ++i) {
-        Track* user = dynamic_cast<Track*>(Serialize::readRef(in));
+        TrackView* user = dynamic_cast<TrackView*>(Serialize::readRef(in));
         if (!user) {
             Serialize::reportDamage("a ruler used by something that is not a track");
             return;
