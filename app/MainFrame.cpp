@@ -2,8 +2,7 @@
 
 #include "analysis/MeterAnalyserThread.h"
 #include "analysis/MeterAnalyses.h"
-#include "app/FileChoice.h"
-#include "app/Mp3Decoder.h"
+#include "app/DialogSessionPrompts.h"
 #include "app/RowLayout.h"
 #include "app/TimeScale.h"
 #include "app/ToolImages.h"
@@ -11,13 +10,11 @@
 #include "app/WindowSettings.h"
 #include "app/korbelt.xpm"
 #include "dialogs/AboutDialog.h"
-#include "dialogs/AnalyserDialog.h"
 #include "dialogs/DialogAudioImportUi.h"
-#include "dialogs/PListSelectDialog.h"
 #include "model/ModelStrings.h"
 #include "model/Project.h"
-#include "model/ProjectFile.h"
 #include "playback/Sequencer.h"
+#include "session/ProjectSession.h"
 #include "tracks/AudioTrack.h"
 #include "tracks/RulerTrack.h"
 #include "tracks/RulerTrackLabel.h"
@@ -25,10 +22,7 @@
 #include "tracks/TrackLabel.h"
 
 #include <wx/button.h>
-#include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/scrolbar.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -45,6 +39,11 @@ MainFrame* theMainFrame = nullptr;
 std::string pathBytes(const wxString& path)
 {
     return std::string(path.fn_str());
+}
+
+wxString pathText(const std::string& path)
+{
+    return wxString(path.c_str(), *wxConvFileName);
 }
 
 const wxEventType scrollEventTypes[] = {
@@ -100,9 +99,10 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     theMainFrame = this;
     ProjectHost::setMain(this);
     ViewShell::set(this);
-    analyses = std::make_unique<MeterAnalyses>();
     Bind(meterReadyEventType, &MainFrame::onMeterAnalysisDone, this);
     createControls();
+    prompts = std::make_unique<DialogSessionPrompts>(this);
+    session = std::make_unique<ProjectSession>(*this, *prompts, this);
     setTool(SegmentTool);
     SetIcon(wxIcon(korbelt_xpm));
     importUi = std::make_unique<DialogAudioImportUi>(this);
@@ -113,6 +113,7 @@ MainFrame::~MainFrame()
 {
     writeWindowGeometry(GetSize(), GetPosition());
     closeProject();
+    session.reset();
     if (&AudioImportUi::get() == importUi.get())
         AudioImportUi::install(nullptr);
     if (ProjectHost::getMain() == this)
@@ -329,11 +330,11 @@ void MainFrame::addTrackRow(Track* track, TrackLabel* label)
 ProjectTrack* MainFrame::addAudioTrack(const std::string& name, float pan, float volume)
 {
     auto* track = new AudioTrack(name, pan, volume);
-    if (project)
+    if (Project* project = getProject())
         track->setRuler(dynamic_cast<RulerVis*>(project->getActiveRuler()));
     addTrackRow(track, track->getLabel());
     columnsSizer->Layout();
-    projectChanged = true;
+    Project::markCurrentChanged();
     return track;
 }
 
@@ -349,7 +350,7 @@ ProjectTrack* MainFrame::addRulerTrack()
     auto* track = new RulerTrack(true);
     addTrackRow(track, track->getLabel());
     columnsSizer->Layout();
-    projectChanged = true;
+    Project::markCurrentChanged();
     return track;
 }
 
@@ -368,13 +369,13 @@ void MainFrame::removeTrack(ProjectTrack* track)
     row->trackSpacer->Destroy();
     row->labelSpacer->Destroy();
     trackRows.erase(row);
-    projectChanged = true;
+    Project::markCurrentChanged();
     layoutTracks();
 }
 
 void MainFrame::layoutTracks()
 {
-    if (!trackColumn || !labelColumn || !project)
+    if (!trackColumn || !labelColumn || !getProject())
         return;
     // The heights the column sizers received at their last layout pass.
     const int available = trackColumn->GetSize().y;
@@ -488,27 +489,27 @@ void MainFrame::setTimeScaleControls(double start, double end, double length)
 
 void MainFrame::setTimeScaleControls(double start, double end)
 {
-    if (project)
+    if (Project* project = getProject())
         setTimeScaleControls(start, end, project->getLength());
 }
 
 void MainFrame::onTimeScroll(wxScrollEvent&)
 {
-    if (project)
+    if (Project* project = getProject())
         project->setViewStart(timeScrollBar->GetThumbPosition() / 10.0);
 }
 
 void MainFrame::onTimeScale(wxScrollEvent&)
 {
-    if (project)
+    if (Project* project = getProject())
         project->setViewLength(timeScaleSlider->GetValue() / 10.0);
 }
 
 void MainFrame::onRate(wxScrollEvent&)
 {
     // No rate control exists yet.
-    if (rateSlider && sequencer)
-        sequencer->setRate(rateSlider->GetValue() / 100.0 + 1.0);
+    if (rateSlider && getSequencer())
+        getSequencer()->setRate(rateSlider->GetValue() / 100.0 + 1.0);
 }
 
 void MainFrame::setTool(int newTool)
@@ -548,6 +549,7 @@ void MainFrame::onToolBar(wxCommandEvent&) {}
 
 void MainFrame::onPlayPause(wxCommandEvent&)
 {
+    Sequencer* sequencer = getSequencer();
     if (!sequencer)
         return;
     if (sequencer->isPlaying())
@@ -558,12 +560,13 @@ void MainFrame::onPlayPause(wxCommandEvent&)
 
 void MainFrame::onPause(wxCommandEvent&)
 {
-    if (sequencer)
+    if (Sequencer* sequencer = getSequencer())
         sequencer->pause();
 }
 
 void MainFrame::onStop(wxCommandEvent&)
 {
+    Sequencer* sequencer = getSequencer();
     if (!sequencer)
         return;
     sequencer->stop();
@@ -572,232 +575,182 @@ void MainFrame::onStop(wxCommandEvent&)
 
 void MainFrame::seekSequencer(double seconds)
 {
-    if (sequencer)
+    if (Sequencer* sequencer = getSequencer())
         sequencer->seek(seconds);
 }
 
 void MainFrame::stopSequencer()
 {
-    if (sequencer)
+    if (Sequencer* sequencer = getSequencer())
         sequencer->stop();
 }
 
-// ---------------------------------------------------------------------------
-// Project commands
-
-void MainFrame::newProject()
+Transport* MainFrame::getTransport()
 {
-    if (project)
-        closeProject();
-    wxLogMessage(_("New project."));
-    toolbar->Enable(true);
-    project = new Project;
-    project->addRulerTrack();
-    timeScaleSlider->Enable(true);
-    sequencer = new Sequencer;
-    sequencer->setProject(project);
-    transport.setSequencer(sequencer);
-    enableProjectCommands();
-    projectFile.clear();
-    projectChanged = false;
+    transport.setSequencer(getSequencer());
+    return getSequencer() ? &transport : nullptr;
 }
 
-void MainFrame::closeProject()
+// ---------------------------------------------------------------------------
+// Rows as the session sees them
+
+std::vector<ProjectTrack*> MainFrame::rowTracks() const
 {
-    // Workers write nothing into the project, but their results must not
-    // outlive it: stop and join them first.
-    analyses->cancelAll();
+    std::vector<ProjectTrack*> tracks;
+    for (const TrackRow& row : trackRows)
+        tracks.push_back(row.track);
+    return tracks;
+}
+
+void MainFrame::showLoadedRows(const std::vector<ProjectTrack*>& tracks)
+{
+    for (ProjectTrack* loaded : tracks) {
+        // The loader hands out only track windows as rows.
+        auto* track = dynamic_cast<Track*>(loaded);
+        if (track && track->getLabel())
+            addTrackRow(track, track->getLabel());
+    }
+}
+
+void MainFrame::projectOpened(bool loaded)
+{
+    toolbar->Enable(true);
+    enableProjectCommands();
+    // A loaded project can be zoomed as a new one can.
+    timeScaleSlider->Enable(true);
+    if (!loaded)
+        return;
+    for (const TrackRow& row : trackRows)
+        row.label->showLoadedState();
+    columnsSizer->Layout();
+    layoutTracks();
+}
+
+void MainFrame::projectClosing()
+{
+    transport.setSequencer(nullptr);
     enableMenuItem(ID_ExportMidi, false);
     enableMenuItem(ID_RunTranscriber, false);
-    transport.setSequencer(nullptr);
-    if (sequencer) {
-        sequencer->Close();
-        sequencer = nullptr;
-    }
     for (int id : {ID_PlayPause, ID_Pause, ID_Stop, ID_SaveProject, ID_SaveProjectAs, ID_WriteMeterFile})
         enableMenuItem(id, false);
     timeScaleSlider->Enable(false);
     timeScrollBar->Enable(false);
+}
 
-    // The rows' editors delete the data tracks with them, so the project
-    // gathers the audio it must free while the rows still exist.
-    if (project)
-        project->collectAudio();
-    destroyRows();
-    delete project;
-    project = nullptr;
-    projectFile.clear();
-    projectChanged = false;
+void MainFrame::audioAvailable()
+{
+    enableMenuItem(ID_RunTranscriber, true);
+}
+
+// ---------------------------------------------------------------------------
+// Project commands, forwarded to the session
+
+Project* MainFrame::getProject() const
+{
+    return session ? session->getProject() : nullptr;
+}
+
+Sequencer* MainFrame::getSequencer() const
+{
+    return session ? session->getSequencer() : nullptr;
+}
+
+MeterAnalyses& MainFrame::getAnalyses()
+{
+    return session->getAnalyses();
+}
+
+void MainFrame::newProject()
+{
+    session->newProject();
+}
+
+void MainFrame::closeProject()
+{
+    if (session)
+        session->closeProject();
 }
 
 bool MainFrame::saveProject(const wxString& file)
 {
-    if (!project) {
-        wxLogError(_("MainFrame::onSaveProjectAs No project open."));
-        return false;
-    }
-    std::vector<ProjectTrack*> rows;
-    for (const TrackRow& row : trackRows)
-        rows.push_back(row.track);
-    std::string error;
-    if (!saveProjectFile(pathBytes(file), *project, rows, error)) {
-        wxLogError("%s", toWxString(error));
-        return false;
-    }
-    wxLogMessage("MainFrame::saveProject saved %s", file);
-    projectFile = file;
-    projectChanged = false;
-    return true;
+    return session->saveProject(pathBytes(file));
 }
 
 bool MainFrame::loadProject(const wxString& file)
 {
-    if (project) {
-        wxLogError(_("MainFrame::onLoadProject: project already open."));
-        return false;
-    }
-    std::vector<ProjectTrack*> rows;
-    std::string error;
-    Project* loaded = loadProjectFile(pathBytes(file), rows, error);
-    if (!loaded) {
-        wxLogError("%s", toWxString(error));
-        return false;
-    }
-    project = loaded;
-    for (ProjectTrack* row : rows) {
-        // The loader hands out only track windows as rows.
-        auto* track = dynamic_cast<Track*>(row);
-        if (track && track->getLabel())
-            addTrackRow(track, track->getLabel());
-    }
-    wxLogMessage("MainFrame::loadProject serialize::load ok");
-    project->afterLoad();
-    for (const TrackRow& row : trackRows)
-        row.label->showLoadedState();
-    sequencer = new Sequencer;
-    sequencer->setProject(project);
-    transport.setSequencer(sequencer);
-    enableProjectCommands();
-    columnsSizer->Layout();
-    // A loaded project can be zoomed as a new one can.
-    timeScaleSlider->Enable(true);
-    layoutTracks();
-    if (!project->getAudioTrackNames().empty())
-        enableMenuItem(ID_RunTranscriber, true);
-    projectFile = file;
-    projectChanged = false;
-    wxLogMessage("MainFrame::loadProject done.");
-    return true;
+    return session->loadProject(pathBytes(file));
 }
 
 std::string MainFrame::getProjectDir() const
 {
-    return projectDir;
+    return session ? session->getProjectDir() : std::string();
 }
 
 void MainFrame::setProjectDir(const std::string& dir)
 {
-    projectDir = dir;
+    if (session)
+        session->setProjectDir(dir);
+}
+
+wxString MainFrame::getProjectFile() const
+{
+    return pathText(session->getProjectFile());
 }
 
 bool MainFrame::isProjectChanged() const
 {
-    return project && projectChanged;
+    return session && session->isChanged();
+}
+
+void MainFrame::setProjectChanged(bool changed)
+{
+    session->setChanged(changed);
 }
 
 bool MainFrame::confirmDiscard(bool canCancel)
 {
-    if (!isProjectChanged())
-        return true;
-    long style = wxYES_NO | wxICON_QUESTION | (canCancel ? wxCANCEL : 0);
-    wxMessageDialog ask(this, _("The project has unsaved changes. Save them first?"), "Korbelt", style);
-    if (canCancel)
-        ask.SetYesNoCancelLabels(_("&Save"), _("&Discard"), _("&Cancel"));
-    else
-        ask.SetYesNoLabels(_("&Save"), _("&Discard"));
-    switch (ask.ShowModal()) {
-    case wxID_YES: {
-        wxCommandEvent save(wxEVT_MENU, ID_SaveProject);
-        onSaveProject(save);
-        // A cancelled or failed save keeps the project open when that is
-        // still possible.
-        return !isProjectChanged() || !canCancel;
-    }
-    case wxID_NO: return true;
-    default: return !canCancel;
-    }
-}
-
-bool MainFrame::confirmOverwrite(const wxString& path, const wxString& current)
-{
-    if (!wxFileName::Exists(path) || (!current.empty() && wxFileName(path).SameAs(wxFileName(current))))
-        return true;
-    wxMessageDialog ask(this, wxString::Format(_("\"%s\" already exists. Replace it?"), path), "Korbelt",
-                        wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
-    return ask.ShowModal() == wxID_YES;
+    return session->confirmDiscard(canCancel);
 }
 
 void MainFrame::onNewProject(wxCommandEvent&)
 {
-    if (confirmDiscard())
-        newProject();
+    session->commandNew();
 }
 
 void MainFrame::onCloseProject(wxCommandEvent&)
 {
-    if (confirmDiscard())
-        closeProject();
+    session->commandClose();
 }
 
 void MainFrame::onNewMidiTrack(wxCommandEvent&)
 {
-    if (!project)
+    if (!getProject())
         newProject();
-    if (project->addMidiTrack(nullptr, "MIDI track"))
-        projectChanged = true;
+    if (getProject()->addMidiTrack(nullptr, "MIDI track"))
+        getProject()->markChanged();
     layoutTracks();
 }
 
 void MainFrame::onNewRulerTrack(wxCommandEvent&)
 {
-    if (!project)
+    if (!getProject())
         newProject();
-    project->addRulerTrack();
+    getProject()->addRulerTrack();
 }
 
-void MainFrame::onSaveProject(wxCommandEvent& event)
+void MainFrame::onSaveProject(wxCommandEvent&)
 {
-    if (project && !projectFile.empty())
-        saveProject(projectFile);
-    else
-        onSaveProjectAs(event);
+    session->commandSave();
 }
 
 void MainFrame::onSaveProjectAs(wxCommandEvent&)
 {
-    if (!project) {
-        wxLogError(_("MainFrame::onSaveProjectAs No project open."));
-        return;
-    }
-    const wxString path = askForFile(this, _("Save project"), _("Korbelt files (*.qvt)|*.qvt"), wxFD_SAVE);
-    if (path.empty())
-        return;
-    wxLogMessage("%s", path);
-    if (confirmOverwrite(path, projectFile))
-        saveProject(path);
+    session->commandSaveAs();
 }
 
 void MainFrame::onLoadProject(wxCommandEvent&)
 {
-    if (project) {
-        wxLogError(_("MainFrame::onLoadProject: project already open."));
-        return;
-    }
-    const wxString path = askForFile(this, "Load project", "Korbelt files (*.qvt)|*.qvt", wxFD_OPEN);
-    if (path.empty())
-        return;
-    wxLogMessage("%s", path);
-    loadProject(path);
+    session->commandOpen();
 }
 
 void MainFrame::onQuit(wxCommandEvent&)
@@ -811,36 +764,17 @@ void MainFrame::onClose(wxCloseEvent& event)
         event.Veto();
         return;
     }
-    if (sequencer)
-        sequencer->stop();
+    stopSequencer();
     closeProject();
     Destroy();
 }
 
 // ---------------------------------------------------------------------------
-// Import and export
+// Import, export and analysis, forwarded to the session
 
 ProjectTrack* MainFrame::importAudio(const wxString& file)
 {
-    if (!project)
-        newProject();
-    std::string path = pathBytes(file);
-    if (needsMp3Decoding(path)) {
-        // The decoder writes "<file>.wav" beside the recording; a failure has
-        // been reported as an error and imports nothing.
-        const Mp3Decoding decoded = decodeMp3(path, findMp3Decoder(), [this](const std::string& existing) {
-            wxMessageDialog question(this,
-                                     wxString::Format(_("\"%s\" already exists. Replace it?"), toWxString(existing)),
-                                     "Korbelt", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
-            return question.ShowModal() == wxID_YES;
-        });
-        path = decoded.outcome == Mp3Decoding::Decoded ? decoded.wavPath : std::string();
-    }
-    ProjectTrack* track = path.empty() ? nullptr : project->importAudio(path);
-    if (track)
-        projectChanged = true;
-    enableMenuItem(ID_RunTranscriber, true);
-    return track;
+    return session->importAudio(pathBytes(file));
 }
 
 ProjectTrack* MainFrame::addAnalysisMidiTrack()
@@ -853,73 +787,32 @@ ProjectTrack* MainFrame::addAnalysisMidiTrack()
 
 void MainFrame::onImportAudio(wxCommandEvent&)
 {
-    const wxString path =
-        askForFile(this, "Select audio file to import", "Audio files (*.wav;*.mp3)|*.wav;*.mp3", wxFD_OPEN);
-    if (!path.empty())
-        importAudio(path);
+    session->commandImportAudio();
 }
 
 void MainFrame::onWriteMeterFile(wxCommandEvent&)
 {
-    if (!project) {
-        wxLogError(_("No project is open: there is no meter to write."));
-        return;
-    }
-    const wxString path = askForFile(this, "Select destination for .met file", "Meter binaries (*.met)|*.met", wxFD_SAVE);
-    if (path.empty() || !confirmOverwrite(path, wxEmptyString))
-        return;
-    project->writeMeterFile(pathBytes(path));
+    session->commandWriteMeterFile();
 }
-
-// ---------------------------------------------------------------------------
-// Analysis
 
 ProjectTrack* MainFrame::selectAudioTrack(const wxString& title)
 {
-    if (!project)
-        return nullptr;
-    const std::vector<std::string> names = project->getAudioTrackNames();
-    if (names.empty()) {
-        wxLogError("MainFrame::selectAudioTrack() called but no audio tracks available.");
-        return nullptr;
-    }
-    int index = 0;
-    if (names.size() > 1) {
-        PListSelectDialog chooser(this, title, names, false);
-        index = chooser.ShowModal();
-        if (index < 0 || index >= static_cast<int>(names.size()))
-            return nullptr;
-    }
-    return project->getAudioTrack(static_cast<unsigned>(index));
+    return session->selectAudioTrack(std::string(title.utf8_str()));
 }
 
 void MainFrame::runAnalysers(ProjectTrack* audioTrack)
 {
-    if (!project || !audioTrack || !audioTrack->getAudioDataTrack())
-        return;
-    int mask = 0;
-    {
-        AnalyserDialog dialog(this);
-        mask = dialog.ShowModal();
-    }
-    // Only the meter analysis exists; the other bits start nothing.
-    if (mask < 0 || !(mask & AnalyserDialog::MeterAnalysis))
-        return;
-    analyses->start(this, audioTrack->getAudioDataTrack(), project->getSerial(), project->getLength(),
-                    _("Error running analyser thread."));
+    session->runAnalysers(audioTrack);
 }
 
-// No caller hands the command a track, so it analyses the one the user picks.
 void MainFrame::onRunAnalysers(wxCommandEvent&)
 {
-    if (ProjectTrack* track = selectAudioTrack(_("Select audio track to analyse")))
-        runAnalysers(track);
+    session->commandRunAnalysers();
 }
 
 void MainFrame::onMeterAnalysisDone(wxThreadEvent& event)
 {
-    // A result for a project that was closed meanwhile is freed, not stored.
-    deliverMeterResult(project, analyses->finished(event));
+    session->meterAnalysisDone(event);
 }
 
 void MainFrame::onAudioPreferences(wxCommandEvent&)

@@ -1,14 +1,16 @@
 #pragma once
-// The program's one main window (window id 1). It owns the open project and
-// its playback engine, holds the track rows (track window, control panel and
-// two spacers each) in display order, and carries the menus, the time
-// controls under the track area and the row controls at its right edge.
+// The program's one main window (window id 1). It holds the track rows (track
+// window, control panel and two spacers each) in display order, and carries
+// the menus, the time controls under the track area and the row controls at
+// its right edge. The open project, its playback engine and its analyses
+// belong to its ProjectSession, to which the project commands go.
 //
 // The project model reaches it through ProjectHost, the track views through
 // ViewShell; neither includes this header.
 
 #include "app/SequencerTransport.h"
 #include "model/ProjectHost.h"
+#include "session/SessionRows.h"
 #include "visualisations/ViewShell.h"
 
 #include <wx/frame.h>
@@ -27,10 +29,12 @@ class wxToggleButton;
 class wxToolBar;
 
 class DialogAudioImportUi;
+class DialogSessionPrompts;
 class MeterAnalyses;
 class wxThreadEvent;
 class MidiDataTrack;
 class Project;
+class ProjectSession;
 class ProjectTrack;
 class Sequencer;
 class Track;
@@ -46,7 +50,7 @@ struct TrackRow {
     TrackSpacerWindow* trackSpacer = nullptr;
 };
 
-class MainFrame : public wxFrame, public ProjectHost, public ViewShell {
+class MainFrame : public wxFrame, public ProjectHost, public ViewShell, public SessionRows {
 public:
     // Command and control ids of the main window.
     enum {
@@ -118,24 +122,25 @@ public:
     int getTool() const override { return tool; }
     void setTool(int newTool);
 
-    // --- project ------------------------------------------------------------
-    Project* getProject() const { return project; }
-    Sequencer* getSequencer() const { return sequencer; }
+    // --- project (forwarded to the session) -----------------------------------
+    ProjectSession& getSession() { return *session; }
+    Project* getProject() const;
+    Sequencer* getSequencer() const;
     void newProject();
     void closeProject();
     // Both report their failures as errors and return false; a failed save
-    // keeps the old file, a failed load keeps the project that was open.
+    // keeps the old file, a failed load leaves no project open.
     bool saveProject(const wxString& file);
     bool loadProject(const wxString& file);
     std::string getProjectDir() const override;
     void setProjectDir(const std::string& dir) override;
     // Path of the file the project was last saved to or loaded from; empty
     // for a project never saved.
-    const wxString& getProjectFile() const { return projectFile; }
+    wxString getProjectFile() const;
 
     // True when the open project holds changes that are not in a file.
     bool isProjectChanged() const;
-    void setProjectChanged(bool changed = true) { projectChanged = changed; }
+    void setProjectChanged(bool changed = true);
     // Asks whether to save unsaved changes before they are discarded.
     // False when the user cancels (or a requested save failed).
     bool confirmDiscard(bool canCancel = true);
@@ -154,15 +159,23 @@ public:
     // onMeterAnalysisDone.
     void runAnalysers(ProjectTrack* audioTrack);
     // Meter analyses still running (for tests and the close steps).
-    MeterAnalyses& getAnalyses() { return *analyses; }
+    MeterAnalyses& getAnalyses();
 
     // --- what the views use besides ------------------------------------------
     wxWindow* getParentWindow() override { return this; }
-    Transport* getTransport() override { return sequencer ? &transport : nullptr; }
+    Transport* getTransport() override;
 
     void onMeterReady(bool ready) override;
     void seekSequencer(double seconds) override;
     void stopSequencer() override;
+
+    // --- what the session uses of the rows ---------------------------------------
+    std::vector<ProjectTrack*> rowTracks() const override;
+    void showLoadedRows(const std::vector<ProjectTrack*>& tracks) override;
+    void destroyRows() override;
+    void projectOpened(bool loaded) override;
+    void projectClosing() override;
+    void audioAvailable() override;
 
 private:
     void createControls();
@@ -171,7 +184,6 @@ private:
 
     void showTrackRow(const TrackRow& row, int height);
     void hideTrackRow(const TrackRow& row);
-    void destroyRows();
 
     // Menu and control handlers.
     void onAbout(wxCommandEvent& event);
@@ -204,15 +216,12 @@ private:
     void onYScale(wxScrollEvent& event);
     void onSize(wxSizeEvent& event);
 
-    // Asks before a save replaces an existing file other than current.
-    bool confirmOverwrite(const wxString& path, const wxString& current);
     void enableMenuItem(int id, bool enable);
 
-    Sequencer* sequencer = nullptr;
     SequencerTransport transport;
-    // Every running meter analysis; cancelled and joined before a project
-    // goes, so no result reaches a project that no longer exists.
-    std::unique_ptr<MeterAnalyses> analyses;
+    std::unique_ptr<DialogSessionPrompts> prompts;
+    // The project's life cycle; made after the controls, closed before them.
+    std::unique_ptr<ProjectSession> session;
     int tool = SelectTool;
     wxMenuBar* menuBar = nullptr;
     wxButton* WxButton1 = nullptr;
@@ -235,10 +244,6 @@ private:
     wxMenu* fileMenu = nullptr;
     wxMenu* transcriptionMenu = nullptr;
     wxMenu* toolsMenu = nullptr;
-    Project* project = nullptr;
-    std::string projectDir;
-    wxString projectFile;
-    bool projectChanged = false;
     double yScale = 1.0;
     std::vector<TrackRow> trackRows;
     // The audio import's questions and progress, shown with this window's

@@ -3,10 +3,10 @@
 #
 # 1. A library includes only its own headers and those of the libraries below
 #    it: app -> tracks -> visualisations -> (dialogs, playback, analysis) ->
-#    model -> (lib, midifile). The views reach playback through their shell,
+#    model -> (lib, midifile), and app -> session -> (playback, analysis). The views reach playback through their shell,
 #    so tracks and visualisations do not include playback either.
-# 2. The engines (lib, midifile, model, analysis), tests included,
-#    include no window header: they build and run without a display.
+# 2. The engines (lib, midifile, model, analysis) and the project session,
+#    tests included, include no window header: they run without a display.
 # Tests may drive the libraries above theirs (the view tests run the main
 # window), so rule 1 looks at the libraries' own sources only.
 
@@ -19,16 +19,17 @@ set(allowed_midifile "midifile;lib")
 set(allowed_model "model;lib;midifile")
 set(allowed_analysis "analysis;model;lib;midifile")
 set(allowed_playback "playback;model;lib;midifile")
+set(allowed_session "session;playback;analysis;model;lib;midifile")
 set(allowed_dialogs "dialogs;model;lib;midifile")
 set(allowed_visualisations "visualisations;dialogs;analysis;model;lib;midifile")
 set(allowed_tracks "tracks;visualisations;dialogs;analysis;model;lib;midifile")
-set(engines lib midifile model analysis)
+set(engines lib midifile model analysis session)
 # Headers of the toolkit's core (window) library.
 set(window_header_pattern
     "#include[ \t]*<wx/(wx|window|frame|dialog|dc|dcclient|dcmemory|dcbuffer|bitmap|image|icon|cursor|colour|pen|brush|font|gdicmn|menu|sizer|control|button|tglbtn|slider|scrolbar|stattext|textctrl|combobox|listbox|checkbox|msgdlg|filedlg|toolbar|panel|toplevel)\\.h>")
 
 set(failures "")
-foreach(library lib midifile model analysis playback dialogs visualisations tracks)
+foreach(library lib midifile model analysis playback session dialogs visualisations tracks)
   file(GLOB_RECURSE sources "${SOURCE_DIR}/${library}/*.h" "${SOURCE_DIR}/${library}/*.cpp")
   foreach(source IN LISTS sources)
     file(RELATIVE_PATH relative "${SOURCE_DIR}" "${source}")

@@ -2,6 +2,7 @@
 
 #include "model/AudioSegment.h"
 #include "model/MixLock.h"
+#include "model/Project.h"
 #include "model/Serialize.h"
 
 #include <wx/log.h>
@@ -150,18 +151,23 @@ void AudioDataTrack::serialize(std::istream& in)
 
 void AudioDataTrack::setPan(float value)
 {
+    if (value != pan)
+        Project::markCurrentChanged();
     auto lock = lockCurrentMix();
     pan = value;
 }
 
 void AudioDataTrack::setVolume(float value)
 {
+    if (value != volume)
+        Project::markCurrentChanged();
     auto lock = lockCurrentMix();
     volume = value;
 }
 
 void AudioDataTrack::toggleMute()
 {
+    Project::markCurrentChanged();
     auto lock = lockCurrentMix();
     muted = !muted;
 }

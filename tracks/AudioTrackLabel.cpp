@@ -57,6 +57,7 @@ AudioTrackLabel::AudioTrackLabel(AudioTrack* owner) : track(owner)
     nameText->SetMinSize(wxSize(40, compactSize(nameText, "Mg", wxSize(0, 20)).y));
     topRow->Add(nameText, 1, wxEXPAND, 0);
     showTrackName();
+    nameText->Bind(wxEVT_TEXT, &AudioTrackLabel::onNameText, this);
 
     // The switch texts are names as they stand, untranslated.
     muteButton = new CompactControl<wxToggleButton>(parent, nextControlId++, "mute", wxDefaultPosition,
@@ -148,6 +149,12 @@ void AudioTrackLabel::onCollapse(wxCommandEvent&)
     }
     if (ViewShell* shell = ViewShell::get())
         shell->layoutTracks();
+}
+
+void AudioTrackLabel::onNameText(wxCommandEvent&)
+{
+    if (track && nameText)
+        track->setName(toModelString(nameText->GetValue()));
 }
 
 // The button and the data's flag agree from the start (and after a load), so

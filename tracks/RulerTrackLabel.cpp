@@ -114,6 +114,7 @@ void RulerTrackLabel::onLoop(wxCommandEvent& event)
     Transport* transport = openTransport();
     if (!transport)
         return;
+    Project::markCurrentChanged();
     if (event.IsChecked()) {
         if (!ruler)
             return;

@@ -79,6 +79,27 @@ Track::~Track()
     delete contextMenu;
 }
 
+void Track::setPreferredHeight(int pixels)
+{
+    if (pixels != preferredHeight)
+        Project::markCurrentChanged();
+    preferredHeight = pixels;
+}
+
+void Track::setCollapsed(bool on)
+{
+    if (on != collapsed)
+        Project::markCurrentChanged();
+    collapsed = on;
+}
+
+void Track::setName(const std::string& newName)
+{
+    if (newName != name)
+        Project::markCurrentChanged();
+    name = newName;
+}
+
 void Track::setLabel(TrackLabel* newLabel)
 {
     label = newLabel;

@@ -43,8 +43,10 @@ public:
     RulerVis* getRuler() const override { return ruler; }
     wxWindow* getWindow() const override { return const_cast<Track*>(this); }
     std::string getName() const override { return name; }
-    void setPreferredHeight(int pixels) override { preferredHeight = pixels; }
-    void setCollapsed(bool on) override { collapsed = on; }
+    // The row's height, collapse and name are the project's: a change counts
+    // as an edit.
+    void setPreferredHeight(int pixels) override;
+    void setCollapsed(bool on) override;
     bool isShown() const override { return shown; }
     // Moves the play cursor to seconds (and, when the ruler follows, the span
     // with it). pitch: the live input pitch in Hz, or -1 for none.
@@ -56,7 +58,7 @@ public:
     void setRuler(RulerVis* newRuler) { ruler = newRuler; }
     void setLabel(TrackLabel* newLabel);
     TrackLabel* getLabel() const { return label; }
-    void setName(const std::string& newName) { name = newName; }
+    void setName(const std::string& newName);
     bool isCollapsed() const { return collapsed; }
     int getPreferredHeight() const { return preferredHeight; }
     void setShown(bool on) { shown = on; }

@@ -217,6 +217,7 @@ bool RulerVis::linkRuler(RulerVis* other)
         return false;
     }
     linkedRulers.push_back(other);
+    Project::markCurrentChanged();
     if (usableSpan(spanStart, spanEnd)) {
         other->spanStart = spanStart;
         other->spanEnd = spanEnd;
@@ -230,7 +231,26 @@ bool RulerVis::linkRuler(RulerVis* other)
 
 void RulerVis::unlinkRuler(RulerVis* other)
 {
-    linkedRulers.erase(std::remove(linkedRulers.begin(), linkedRulers.end(), other), linkedRulers.end());
+    auto removed = std::remove(linkedRulers.begin(), linkedRulers.end(), other);
+    if (removed != linkedRulers.end())
+        Project::markCurrentChanged();
+    linkedRulers.erase(removed, linkedRulers.end());
+}
+
+// --- switches ----------------------------------------------------------------
+
+void RulerVis::setSnap(bool on)
+{
+    if (on != snap)
+        Project::markCurrentChanged();
+    snap = on;
+}
+
+void RulerVis::setFollow(bool on)
+{
+    if (on != follow)
+        Project::markCurrentChanged();
+    follow = on;
 }
 
 // --- snap search -------------------------------------------------------------
@@ -326,6 +346,7 @@ void RulerVis::drawMeterMarks(const PaintInfo& info)
 
 void RulerVis::onAbsoluteTime(wxCommandEvent&)
 {
+    Project::markCurrentChanged();
     absoluteTime = true;
     timeRuler = true;
     propagateSpan();
@@ -333,6 +354,7 @@ void RulerVis::onAbsoluteTime(wxCommandEvent&)
 
 void RulerVis::onRelativeTime(wxCommandEvent&)
 {
+    Project::markCurrentChanged();
     absoluteTime = false;
     timeRuler = true;
     propagateSpan();
@@ -340,6 +362,7 @@ void RulerVis::onRelativeTime(wxCommandEvent&)
 
 void RulerVis::setMeterRulerByZoom()
 {
+    Project::markCurrentChanged();
     timeRuler = false;
     manualLevels = false;
     checkMenuItem(ID_MeterByZoom, true);
@@ -353,6 +376,7 @@ void RulerVis::onMeterByZoom(wxCommandEvent&)
 
 void RulerVis::onMeterLevels(wxCommandEvent&)
 {
+    Project::markCurrentChanged();
     timeRuler = false;
     manualLevels = true;
     showBars = isMenuItemChecked(ID_Bars);
@@ -365,6 +389,7 @@ void RulerVis::onMeterLevels(wxCommandEvent&)
 void RulerVis::onCustomGrid(wxCommandEvent&)
 {
     if (!isMenuItemChecked(ID_CustomGrid)) {
+        Project::markCurrentChanged();
         showGrid = false;
         propagateSpan();
         return;
@@ -382,6 +407,7 @@ void RulerVis::onCustomGrid(wxCommandEvent&)
         checkMenuItem(ID_CustomGrid, false);
         return;
     }
+    Project::markCurrentChanged();
     timeRuler = false;
     manualLevels = true;
     showGrid = true;

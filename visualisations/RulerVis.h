@@ -86,9 +86,10 @@ public:
     bool reaches(const RulerVis* other) const;
 
     // --- switches -----------------------------------------------------------
-    void setSnap(bool on) { snap = on; }
+    // Each switch and mode change counts as an edit of the project.
+    void setSnap(bool on);
     bool getSnap() const { return snap; }
-    void setFollow(bool on) { follow = on; }
+    void setFollow(bool on);
     // False during any drag on the ruler.
     bool getFollow() const { return dragging ? false : follow; }
     bool isZooming() const { return zooming; }

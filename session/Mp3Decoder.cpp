@@ -1,4 +1,4 @@
-#include "app/Mp3Decoder.h"
+#include "session/Mp3Decoder.h"
 #include "model/ModelStrings.h"
 
 #include <sndfile.h>

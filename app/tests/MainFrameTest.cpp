@@ -622,18 +622,29 @@ TEST_F(MainWindow, DamagedFilesGiveAnErrorAndNoProject)
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 
-TEST_F(MainWindow, OpeningWhileAProjectIsOpenIsRefusedVisibly)
+TEST_F(MainWindow, OpeningWhileAProjectIsOpenClosesItThroughTheQuestion)
 {
     frame->newProject();
     ASSERT_TRUE(frame->saveProject(path("a.qvt")));
     guitest::postMenuCommand(frame, MainFrame::ID_NewRulerTrack);
     Project* open = frame->getProject();
-    guitest::ModalAnswer answer([this](wxDialog* dialog) { return guitest::chooseFile(dialog, path("a.qvt")); });
+    int reply = wxID_CANCEL;
+    guitest::ModalAnswer answer([&](wxDialog* dialog) {
+        if (dynamic_cast<wxFileDialog*>(dialog))
+            return guitest::chooseFile(dialog, path("a.qvt"));
+        return reply;
+    });
     guitest::sendMenuCommand(frame, MainFrame::ID_OpenProject);
-    EXPECT_EQ(answer.count(), 0); // refused before any dialog
-    EXPECT_TRUE(log.contains("project already open", wxLOG_Error));
+    EXPECT_EQ(answer.count(), 1); // the question, cancelled: no file chooser
     EXPECT_EQ(frame->getProject(), open);
     EXPECT_EQ(frame->getTrackRows().size(), 2u);
+
+    reply = wxID_NO; // Discard
+    guitest::sendMenuCommand(frame, MainFrame::ID_OpenProject);
+    EXPECT_EQ(answer.count(), 3);
+    EXPECT_EQ(frame->getProjectFile(), path("a.qvt"));
+    EXPECT_EQ(frame->getTrackRows().size(), 1u);
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 
 TEST_F(MainWindow, FailedSaveIsAnErrorAndKeepsTheOldFile)
