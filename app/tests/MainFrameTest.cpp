@@ -8,6 +8,7 @@
 #include "app/TrackSpacerWindow.h"
 #include "model/Project.h"
 #include "model/ProjectRuler.h"
+#include "model/tests/AudioTestFiles.h"
 #include "playback/Sequencer.h"
 #include "testsupport/CapturingLog.h"
 #include "testsupport/GuiTest.h"
@@ -29,6 +30,8 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -787,12 +790,12 @@ TEST_F(MainWindow, StartUpOffersTheImportDialogWhateverTheArguments)
 {
     const struct {
         const char* what;
-        wxArrayString arguments;
+        std::vector<std::string> arguments;
         bool projectExpected;
     } cases[] = {
         {"no argument", {}, false},
-        {"two arguments", wxArrayString(2, std::vector<wxString>{"a.wav", "b.wav"}.data()), false},
-        {"one argument that cannot be read", wxArrayString(1, std::vector<wxString>{"nothing.wav"}.data()), true},
+        {"two arguments", {"a.wav", "b.wav"}, false},
+        {"one argument that cannot be read", {"nothing.wav"}, true},
     };
     for (const auto& c : cases) {
         frame->closeProject();
@@ -805,6 +808,21 @@ TEST_F(MainWindow, StartUpOffersTheImportDialogWhateverTheArguments)
         EXPECT_EQ(log.hasErrors(), c.projectExpected) << c.what;
         EXPECT_EQ(menuEnabled(1014), c.projectExpected) << c.what;
     }
+    // The error of the file that cannot be read names it and the cause.
+    EXPECT_TRUE(log.contains("nothing.wav", wxLOG_Error)) << log.errorsText();
+    EXPECT_TRUE(log.contains(std::strerror(ENOENT), wxLOG_Error)) << log.errorsText();
+}
+
+// A name that is not valid UTF-8 is still the file's name: it is imported.
+TEST_F(MainWindow, StartUpImportsAFileWhoseNameIsNotUtf8)
+{
+    const std::string name = std::string(folder.fn_str()) + "/take\xff\xfe.wav";
+    audiotest::writeWav(name, 1, 44100, 4410);
+    guitest::ModalAnswer answer([](wxDialog*) { return wxID_CANCEL; });
+    runStartupImports(frame, {name});
+    ASSERT_NE(frame->getProject(), nullptr);
+    EXPECT_EQ(frame->getProject()->getAudioTrackNames().size(), 1u);
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 
 // ---------------------------------------------------------------------------
