@@ -1,18 +1,14 @@
+// The ruler's span, its user tracks and links, its switches, the snap search
+// and its project-file record. Drawing, menu and mouse are in RulerVisDrawing,
+// RulerVisMenu and RulerVisMouse.
+
 #include "visualisations/RulerVis.h"
 
 #include "model/Project.h"
 #include "model/Serialize.h"
-#include "visualisations/MeterGeneratorDialog.h"
-#include "visualisations/MouseInfo.h"
-#include "visualisations/PaintInfo.h"
-#include "visualisations/RulerDrag.h"
 #include "visualisations/RulerScale.h"
 #include "visualisations/TrackView.h"
-#include "visualisations/Transport.h"
-#include "visualisations/ViewShell.h"
 
-#include <wx/dc.h>
-#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/window.h>
@@ -21,10 +17,6 @@
 #include <cmath>
 #include <ostream>
 #include <set>
-
-int RulerVis::dragAnchorX = 0;
-int RulerVis::dragAnchorY = 0;
-bool RulerVis::skipNextMotion = false;
 
 namespace {
 
@@ -40,11 +32,6 @@ void logFishySpan()
 {
     wxLogMessage("fishy setspan request, ignoring...");
 }
-
-// Pens of the meter levels: one pixel wide and solid.
-const wxColour barColour(0, 0, 0);
-const wxColour beatColour(100, 100, 100);
-const wxColour tatumColour(255, 0, 0);
 
 } // namespace
 
@@ -62,51 +49,6 @@ RulerVis::~RulerVis()
     // with the entry that the base class takes out.
     if (!isMenuAttached())
         delete menu;
-}
-
-void RulerVis::buildMenu()
-{
-    menu = new wxMenu;
-    menu->AppendRadioItem(ID_AbsoluteTime, _("Absolute time"));
-    menu->AppendRadioItem(ID_RelativeTime, _("Relative time"));
-    menu->AppendRadioItem(ID_MeterByZoom, _("Meter, levels by zoom"));
-    menu->AppendRadioItem(ID_MeterLevels, _("Meter, chosen levels"));
-    menu->AppendSeparator();
-    menu->AppendCheckItem(ID_Bars, _("Bars"));
-    menu->AppendCheckItem(ID_Beats, _("Beats"));
-    menu->AppendCheckItem(ID_Tatums, _("Tatums"));
-    menu->AppendCheckItem(ID_CustomGrid, _("Custom grid..."));
-    menu->Check(ID_AbsoluteTime, true);
-}
-
-void RulerVis::checkMenuItem(int id, bool on)
-{
-    if (menu && menu->FindItem(id))
-        menu->Check(id, on);
-}
-
-bool RulerVis::isMenuItemChecked(int id) const
-{
-    return menu && menu->FindItem(id) && menu->IsChecked(id);
-}
-
-// Shows the mode flags on the menu, so that the level commands, which read
-// the check marks, start from what the ruler shows.
-void RulerVis::syncMenuMarks()
-{
-    if (timeRuler)
-        checkMenuItem(absoluteTime ? ID_AbsoluteTime : ID_RelativeTime, true);
-    else
-        checkMenuItem(manualLevels ? ID_MeterLevels : ID_MeterByZoom, true);
-    checkMenuItem(ID_Bars, showBars);
-    checkMenuItem(ID_Beats, showBeats);
-    checkMenuItem(ID_Tatums, showTatums);
-    checkMenuItem(ID_CustomGrid, showGrid);
-}
-
-void RulerVis::connectCaptureLost()
-{
-    track->getWindow()->Bind(wxEVT_MOUSE_CAPTURE_LOST, &RulerVis::onMouseCaptureLost, this);
 }
 
 // --- span --------------------------------------------------------------------
@@ -267,259 +209,6 @@ double RulerVis::nearestMark(double t) const
         return nearest == -1.0 ? t : nearest;
     }
     return nearestOf({&marks.barTimes, &marks.beatTimes, &marks.tatumTimes, &marks.gridTimes}, t);
-}
-
-// --- drawing -----------------------------------------------------------------
-
-void RulerVis::draw(const PaintInfo& info)
-{
-    marks.clear();
-    if (!info.dc)
-        return;
-    if (timeRuler)
-        drawTimeRuler(info);
-    else
-        drawMeterMarks(info);
-}
-
-// The ticks and labels use the pen, font and text colour the ruler track's
-// paint leaves in the drawing context.
-void RulerVis::drawTimeRuler(const PaintInfo& info)
-{
-    wxDC& dc = *info.dc;
-    const double spanWidth = info.spanEnd - info.spanStart;
-    const int h = info.height;
-    TickSteps steps = chooseTickSteps(spanWidth, info.width);
-    minorStep = steps.minor;
-    majorStep = steps.major;
-
-    for (const RulerTick& tick :
-         rulerTicks(info.spanStart, spanWidth, info.width, info.pixelsPerSecond, minorStep, absoluteTime)) {
-        dc.DrawLine(tick.x, h, tick.x, static_cast<int>(h / 1.5));
-        marks.tickX.push_back(tick.x);
-        marks.tickTimes.push_back(tick.time);
-    }
-    for (const RulerTick& tick :
-         rulerTicks(info.spanStart, spanWidth, info.width, info.pixelsPerSecond, majorStep, absoluteTime)) {
-        dc.DrawLine(tick.x, h, tick.x, static_cast<int>(h * 0.5));
-        marks.tickX.push_back(tick.x);
-        marks.tickTimes.push_back(tick.time);
-        wxString text = formatTimeLabel(tick.label, majorStep);
-        wxCoord textWidth = 0;
-        wxCoord textHeight = 0;
-        dc.GetTextExtent(text, &textWidth, &textHeight);
-        dc.DrawText(text, tick.x - textWidth / 2, 0);
-    }
-}
-
-void RulerVis::drawMeterMarks(const PaintInfo& info)
-{
-    Project* project = Project::getCurrent();
-    if (!project)
-        return;
-    wxDC& dc = *info.dc;
-    const double spanWidth = info.spanEnd - info.spanStart;
-    const int h = info.height;
-    MeterLevels levels = meterLevels(manualLevels, showBars, showBeats, showTatums, showGrid, spanWidth);
-
-    auto drawLevel = [&](int level, const wxColour& colour, int length, std::vector<double>& times,
-                         std::vector<int>& xs) {
-        times = project->getMeter(level, info.spanStart, info.spanEnd);
-        dc.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
-        for (double time : times) {
-            int x = timeToX(time, info.spanStart, info.pixelsPerSecond);
-            dc.DrawLine(x, h - length, x, h);
-            xs.push_back(x);
-        }
-    };
-    if (levels.bars)
-        drawLevel(0, barColour, 15, marks.barTimes, marks.barX);
-    if (levels.beats)
-        drawLevel(1, beatColour, 10, marks.beatTimes, marks.beatX);
-    if (levels.tatums)
-        drawLevel(2, tatumColour, 5, marks.tatumTimes, marks.tatumX);
-    if (levels.grid)
-        drawLevel(4, tatumColour, 5, marks.gridTimes, marks.gridX);
-}
-
-// --- modes -------------------------------------------------------------------
-
-void RulerVis::onAbsoluteTime(wxCommandEvent&)
-{
-    Project::markCurrentChanged();
-    absoluteTime = true;
-    timeRuler = true;
-    propagateSpan();
-}
-
-void RulerVis::onRelativeTime(wxCommandEvent&)
-{
-    Project::markCurrentChanged();
-    absoluteTime = false;
-    timeRuler = true;
-    propagateSpan();
-}
-
-void RulerVis::setMeterRulerByZoom()
-{
-    Project::markCurrentChanged();
-    timeRuler = false;
-    manualLevels = false;
-    checkMenuItem(ID_MeterByZoom, true);
-    propagateSpan();
-}
-
-void RulerVis::onMeterByZoom(wxCommandEvent&)
-{
-    setMeterRulerByZoom();
-}
-
-void RulerVis::onMeterLevels(wxCommandEvent&)
-{
-    Project::markCurrentChanged();
-    timeRuler = false;
-    manualLevels = true;
-    showBars = isMenuItemChecked(ID_Bars);
-    showBeats = isMenuItemChecked(ID_Beats);
-    showTatums = isMenuItemChecked(ID_Tatums);
-    checkMenuItem(ID_MeterLevels, true);
-    propagateSpan();
-}
-
-void RulerVis::onCustomGrid(wxCommandEvent&)
-{
-    if (!isMenuItemChecked(ID_CustomGrid)) {
-        Project::markCurrentChanged();
-        showGrid = false;
-        propagateSpan();
-        return;
-    }
-    int divisions = 0;
-    {
-        ViewShell* shell = ViewShell::get();
-        MeterGeneratorDialog dialog(shell ? shell->getParentWindow() : nullptr, 1, "Create custom meter", wxDefaultPosition, wxDefaultSize,
-                                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxDIALOG_NO_PARENT);
-        divisions = dialog.ShowModal();
-    }
-    // Only the slider's values are answers; anything else (a dialog closed
-    // some other way) counts as cancelling, so it cannot ask for a huge grid.
-    if (divisions < MeterGeneratorDialog::minDivisions || divisions > MeterGeneratorDialog::maxDivisions) {
-        checkMenuItem(ID_CustomGrid, false);
-        return;
-    }
-    Project::markCurrentChanged();
-    timeRuler = false;
-    manualLevels = true;
-    showGrid = true;
-    checkMenuItem(ID_MeterLevels, true);
-    if (Project* project = Project::getCurrent())
-        project->generateGrid(1, static_cast<unsigned>(divisions - 1));
-    propagateSpan();
-}
-
-void RulerVis::attachMenu(TrackView* view, wxMenu* contextMenu)
-{
-    wxWindow* owner = view->getWindow();
-    owner->Bind(wxEVT_MENU, &RulerVis::onAbsoluteTime, this, ID_AbsoluteTime);
-    owner->Bind(wxEVT_MENU, &RulerVis::onRelativeTime, this, ID_RelativeTime);
-    owner->Bind(wxEVT_MENU, &RulerVis::onMeterByZoom, this, ID_MeterByZoom);
-    owner->Bind(wxEVT_MENU, &RulerVis::onMeterLevels, this, ID_MeterLevels);
-    owner->Bind(wxEVT_MENU, &RulerVis::onMeterLevels, this, ID_Bars);
-    owner->Bind(wxEVT_MENU, &RulerVis::onMeterLevels, this, ID_Beats);
-    owner->Bind(wxEVT_MENU, &RulerVis::onMeterLevels, this, ID_Tatums);
-    owner->Bind(wxEVT_MENU, &RulerVis::onCustomGrid, this, ID_CustomGrid);
-    if (menu)
-        appendSubmenu(contextMenu, menu, "Ruler");
-}
-
-// --- mouse -------------------------------------------------------------------
-
-void RulerVis::onMouse(MouseInfo& info)
-{
-    wxMouseEvent* event = info.event;
-    if (!event)
-        return;
-    // Capture, warp and release act on the window the event came from.
-    wxWindow* window = wxDynamicCast(event->GetEventObject(), wxWindow);
-    if (!window)
-        window = track ? track->getWindow() : nullptr;
-
-    if (event->ButtonDClick()) {
-        ViewShell* shell = ViewShell::get();
-        if (Transport* transport = shell ? shell->getTransport() : nullptr)
-            transport->seek(info.time);
-    }
-
-    if (event->LeftUp()) {
-        dragging = false;
-        // A release may come without a press on this ruler (pressed elsewhere).
-        releaseCapture();
-        if (event->ShiftDown()) {
-            std::vector<TrackView*> users = userTracks;
-            for (TrackView* user : users)
-                user->setPlayCursor(info.time, -1);
-            propagateSpan();
-        }
-        zooming = false;
-        return;
-    }
-
-    if (skipNextMotion) {
-        skipNextMotion = false;
-        return;
-    }
-
-    if (event->LeftDown()) {
-        dragAnchorX = info.x;
-        dragAnchorY = info.y;
-        if (window && !window->HasCapture()) {
-            window->CaptureMouse();
-            captureWindow = window;
-            if (!track || window != track->getWindow())
-                window->Bind(wxEVT_MOUSE_CAPTURE_LOST, &RulerVis::onMouseCaptureLost, this);
-        }
-        return;
-    }
-
-    if (!event->LeftIsDown())
-        return;
-
-    dragging = true;
-    const bool shift = event->ShiftDown();
-    if (!shift)
-        zooming = true;
-    RulerDragStep step = rulerDragStep(dragAnchorX, dragAnchorY, info.x, info.y, info.time, info.width,
-                                       info.spanStart, info.spanEnd, info.pixelsPerSecond, shift);
-    if (!step.apply)
-        return;
-    spanStart = step.start;
-    spanEnd = step.end;
-    propagateSpan();
-    if (ViewShell* shell = ViewShell::get())
-        shell->setTimeScaleControls(spanStart, spanEnd);
-    skipNextMotion = true;
-    if (window)
-        window->WarpPointer(dragAnchorX, dragAnchorY);
-}
-
-void RulerVis::releaseCapture()
-{
-    if (!captureWindow)
-        return;
-    if (!track || captureWindow != track->getWindow())
-        captureWindow->Unbind(wxEVT_MOUSE_CAPTURE_LOST, &RulerVis::onMouseCaptureLost, this);
-    if (captureWindow->HasCapture())
-        captureWindow->ReleaseMouse();
-    captureWindow = nullptr;
-}
-
-void RulerVis::onMouseCaptureLost(wxMouseCaptureLostEvent&)
-{
-    dragging = false;
-    zooming = false;
-    if (captureWindow && (!track || captureWindow != track->getWindow()))
-        captureWindow->Unbind(wxEVT_MOUSE_CAPTURE_LOST, &RulerVis::onMouseCaptureLost, this);
-    captureWindow = nullptr;
 }
 
 // --- project file ------------------------------------------------------------
