@@ -1,16 +1,16 @@
 #pragma once
-// The meter analyses the main window has running: it starts them, takes the
-// result of each finished one and, when a project closes or the program
+// The meter analyses the project session has running: it starts them, takes
+// the result of each finished one and, when a project closes or the program
 // quits, cancels and joins them all. Every method runs on the GUI thread.
 //
-// What the main window does with it (one member `MeterAnalyses analyses`):
-// - analysis commands: analyses.start(this, track->getAudioDataTrack(),
+// How ProjectSession uses it:
+// - analysis commands: analyses.start(receiver, track->getAudioDataTrack(),
 //   project->getSerial(), project->getLength(), message) with the command's
 //   failure message ("Error running analyser thread." or "Error starting
 //   analyser thread."); on failure the message has been logged as an error.
-// - Bind(meterReadyEventType, &MainFrame::onMeterAnalysisDone, this) with
-//   void onMeterAnalysisDone(wxThreadEvent& event)
-//   { deliverMeterResult(project, analyses.finished(event)); }
+//   The receiver (the main window) binds meterReadyEventType and hands the
+//   event back to the session, which calls
+//   deliverMeterResult(project, analyses.finished(event))
 //   (project: the open one, null when none). Never delete the event's
 //   payload: finished() hands the record over.
 // - closing the project (before its rows and the project are deleted) and

@@ -1,14 +1,17 @@
 #pragma once
-// The program's one main window (window id 1). It owns the open project and
-// its playback engine, holds the track rows (track window, control panel and
-// two spacers each) in display order, and carries the menus, the time
-// controls under the track area and the row controls at its right edge.
+// The program's one main window (window id 1). It holds the track rows (track
+// window, control panel and two spacers each) in display order, and carries
+// the menus, the time controls under the track area and the row controls at
+// its right edge. The open project, its playback engine and its analyses
+// belong to its ProjectSession, to which the project commands go.
 //
-// The project model reaches it through ProjectHost; the track views call
-// getTool, layoutTracks, setTimeScaleControls and removeTrack on it, finding
-// it with MainFrame::get().
+// The project model reaches it through ProjectHost, the track views through
+// ViewShell; neither includes this header.
 
+#include "app/SequencerTransport.h"
 #include "model/ProjectHost.h"
+#include "session/SessionRows.h"
+#include "visualisations/ViewShell.h"
 
 #include <wx/frame.h>
 
@@ -26,10 +29,12 @@ class wxToggleButton;
 class wxToolBar;
 
 class DialogAudioImportUi;
+class DialogSessionPrompts;
 class MeterAnalyses;
 class wxThreadEvent;
 class MidiDataTrack;
 class Project;
+class ProjectSession;
 class ProjectTrack;
 class Sequencer;
 class Track;
@@ -45,7 +50,7 @@ struct TrackRow {
     TrackSpacerWindow* trackSpacer = nullptr;
 };
 
-class MainFrame : public wxFrame, public ProjectHost {
+class MainFrame : public wxFrame, public ProjectHost, public ViewShell, public SessionRows {
 public:
     // Command and control ids of the main window.
     enum {
@@ -89,9 +94,6 @@ public:
         ID_RateSlider = 1802,
     };
 
-    // Edit tools of getTool.
-    enum Tool { SelectTool = 0, PenTool = 1, SegmentTool = 2 };
-
     MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position, const wxSize& size,
               long style = wxDEFAULT_FRAME_STYLE & ~wxCLIP_CHILDREN);
     ~MainFrame() override;
@@ -114,30 +116,31 @@ public:
     // span [start, end] and the project length, all in seconds.
     void setTimeScaleControls(double start, double end, double length) override;
     // The same with the open project's length.
-    void setTimeScaleControls(double start, double end);
+    void setTimeScaleControls(double start, double end) override;
 
     // --- edit tool ----------------------------------------------------------
-    int getTool() const { return tool; }
+    int getTool() const override { return tool; }
     void setTool(int newTool);
 
-    // --- project ------------------------------------------------------------
-    Project* getProject() const { return project; }
-    Sequencer* getSequencer() const { return sequencer; }
+    // --- project (forwarded to the session) -----------------------------------
+    ProjectSession& getSession() { return *session; }
+    Project* getProject() const;
+    Sequencer* getSequencer() const;
     void newProject();
     void closeProject();
     // Both report their failures as errors and return false; a failed save
-    // keeps the old file, a failed load keeps the project that was open.
+    // keeps the old file, a failed load leaves no project open.
     bool saveProject(const wxString& file);
     bool loadProject(const wxString& file);
     std::string getProjectDir() const override;
     void setProjectDir(const std::string& dir) override;
     // Path of the file the project was last saved to or loaded from; empty
     // for a project never saved.
-    const wxString& getProjectFile() const { return projectFile; }
+    wxString getProjectFile() const;
 
     // True when the open project holds changes that are not in a file.
     bool isProjectChanged() const;
-    void setProjectChanged(bool changed = true) { projectChanged = changed; }
+    void setProjectChanged(bool changed = true);
     // Asks whether to save unsaved changes before they are discarded.
     // False when the user cancels (or a requested save failed).
     bool confirmDiscard(bool canCancel = true);
@@ -146,7 +149,7 @@ public:
     ProjectTrack* importAudio(const wxString& file);
     // Adds the MIDI track with its salience view that start-up offers next
     // to the chosen recording.
-    ProjectTrack* addAnalysisMidiTrack();
+    ProjectTrack* addAnalysisMidiTrack() override;
 
     // The audio track to analyse: the only one, or the one chosen in a list
     // titled title; null when there is none or the choice is cancelled.
@@ -156,11 +159,23 @@ public:
     // onMeterAnalysisDone.
     void runAnalysers(ProjectTrack* audioTrack);
     // Meter analyses still running (for tests and the close steps).
-    MeterAnalyses& getAnalyses() { return *analyses; }
+    MeterAnalyses& getAnalyses();
+
+    // --- what the views use besides ------------------------------------------
+    wxWindow* getParentWindow() override { return this; }
+    Transport* getTransport() override;
 
     void onMeterReady(bool ready) override;
     void seekSequencer(double seconds) override;
     void stopSequencer() override;
+
+    // --- what the session uses of the rows ---------------------------------------
+    std::vector<ProjectTrack*> rowTracks() const override;
+    void showLoadedRows(const std::vector<ProjectTrack*>& tracks) override;
+    void destroyRows() override;
+    void projectOpened(bool loaded) override;
+    void projectClosing() override;
+    void audioAvailable() override;
 
 private:
     void createControls();
@@ -169,7 +184,6 @@ private:
 
     void showTrackRow(const TrackRow& row, int height);
     void hideTrackRow(const TrackRow& row);
-    void destroyRows();
 
     // Menu and control handlers.
     void onAbout(wxCommandEvent& event);
@@ -202,14 +216,12 @@ private:
     void onYScale(wxScrollEvent& event);
     void onSize(wxSizeEvent& event);
 
-    // Asks before a save replaces an existing file other than current.
-    bool confirmOverwrite(const wxString& path, const wxString& current);
     void enableMenuItem(int id, bool enable);
 
-    Sequencer* sequencer = nullptr;
-    // Every running meter analysis; cancelled and joined before a project
-    // goes, so no result reaches a project that no longer exists.
-    std::unique_ptr<MeterAnalyses> analyses;
+    SequencerTransport transport;
+    std::unique_ptr<DialogSessionPrompts> prompts;
+    // The project's life cycle; made after the controls, closed before them.
+    std::unique_ptr<ProjectSession> session;
     int tool = SelectTool;
     wxMenuBar* menuBar = nullptr;
     wxButton* WxButton1 = nullptr;
@@ -232,10 +244,6 @@ private:
     wxMenu* fileMenu = nullptr;
     wxMenu* transcriptionMenu = nullptr;
     wxMenu* toolsMenu = nullptr;
-    Project* project = nullptr;
-    std::string projectDir;
-    wxString projectFile;
-    bool projectChanged = false;
     double yScale = 1.0;
     std::vector<TrackRow> trackRows;
     // The audio import's questions and progress, shown with this window's

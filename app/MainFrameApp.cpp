@@ -9,6 +9,16 @@
 #include <wx/log.h>
 
 #include <exception>
+#include <optional>
+
+namespace {
+std::optional<std::vector<std::string>> commandLineFiles;
+}
+
+void setCommandLineFiles(const std::vector<std::string>& files)
+{
+    commandLineFiles = files;
+}
 
 void registerApplicationFactories()
 {
@@ -24,9 +34,13 @@ bool MainFrameApp::OnInit()
     frame = createMainWindow();
     SetTopWindow(frame);
 
-    wxArrayString arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.push_back(argv[i]);
+    std::vector<std::string> arguments;
+    if (commandLineFiles) {
+        arguments = *commandLineFiles;
+    } else {
+        for (int i = 1; i < argc; ++i)
+            arguments.push_back(std::string(argv[i].fn_str()));
+    }
     runStartupImports(frame, arguments);
     return true;
 }

@@ -4,6 +4,9 @@
 
 #include <wx/app.h>
 
+#include <string>
+#include <vector>
+
 class MainFrame;
 
 class MainFrameApp : public wxApp {
@@ -20,6 +23,11 @@ public:
 // Logs the exception being handled as an error; call it only inside a
 // catch block.
 void logCurrentException();
+
+// The program's arguments (without the program's name) as the file system's
+// bytes, kept by main before the toolkit converts them. Without them (the
+// application started otherwise) the toolkit's arguments count.
+void setCommandLineFiles(const std::vector<std::string>& files);
 
 // Enters the project-file factories of every class in the serializer; the
 // program and the GUI tests call it before any project is loaded.

@@ -3,6 +3,7 @@
 #include "app/FileChoice.h"
 #include "app/MainFrame.h"
 #include "app/WindowSettings.h"
+#include "session/ProjectSession.h"
 
 #include <wx/filedlg.h>
 
@@ -17,10 +18,10 @@ MainFrame* createMainWindow()
     return frame;
 }
 
-void runStartupImports(MainFrame* frame, const wxArrayString& arguments)
+void runStartupImports(MainFrame* frame, const std::vector<std::string>& arguments)
 {
     if (arguments.size() == 1)
-        frame->importAudio(arguments[0]);
+        frame->getSession().importAudio(arguments[0]);
 
     const wxString path =
         askForFile(frame, "Select audio file to import", "Audio files (*.wav;*.mp3)|*.wav;*.mp3", wxFD_OPEN);

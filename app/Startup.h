@@ -2,7 +2,8 @@
 // The steps of starting the program, apart from the application object so
 // that tests can run them in-process.
 
-#include <wx/arrstr.h>
+#include <string>
+#include <vector>
 
 class MainFrame;
 
@@ -10,7 +11,8 @@ class MainFrame;
 // "Korbelt") at (0, 0) with that size and shows it.
 MainFrame* createMainWindow();
 
-// The start-up imports: the command line's argument when there is exactly
-// one, then always the "Select audio file to import" dialog; the file chosen
-// there is imported and gets the analysis MIDI track beside it.
-void runStartupImports(MainFrame* frame, const wxArrayString& arguments);
+// The start-up imports: the command line's argument (the file system's bytes)
+// when there is exactly one, then always the "Select audio file to import"
+// dialog; the file chosen there is imported and gets the analysis MIDI track
+// beside it.
+void runStartupImports(MainFrame* frame, const std::vector<std::string>& arguments);

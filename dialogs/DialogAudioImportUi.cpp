@@ -1,8 +1,8 @@
 #include "dialogs/DialogAudioImportUi.h"
 
 #include "dialogs/ImportAudioDialog.h"
-#include "dialogs/ModelStrings.h"
 #include "dialogs/ProcessDialog.h"
+#include "model/ModelStrings.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>

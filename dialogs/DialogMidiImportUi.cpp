@@ -1,7 +1,7 @@
 #include "dialogs/DialogMidiImportUi.h"
 
 #include "dialogs/MidiImportDialog.h"
-#include "dialogs/ModelStrings.h"
+#include "model/ModelStrings.h"
 
 DialogMidiImportUi::DialogMidiImportUi(wxWindow* parent)
     : parent(parent)

@@ -1,6 +1,6 @@
 #include "dialogs/PListSelectDialog.h"
 
-#include "dialogs/ModelStrings.h"
+#include "model/ModelStrings.h"
 
 #include <wx/button.h>
 #include <wx/font.h>

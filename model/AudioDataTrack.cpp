@@ -3,6 +3,7 @@
 #include "model/AudioSegment.h"
 #include "model/MixLock.h"
 #include "model/SalienceStore.h"
+#include "model/Project.h"
 #include "model/Serialize.h"
 
 #include <wx/log.h>
@@ -151,18 +152,23 @@ void AudioDataTrack::serialize(std::istream& in)
 
 void AudioDataTrack::setPan(float value)
 {
+    if (value != pan)
+        Project::markCurrentChanged();
     auto lock = lockCurrentMix();
     pan = value;
 }
 
 void AudioDataTrack::setVolume(float value)
 {
+    if (value != volume)
+        Project::markCurrentChanged();
     auto lock = lockCurrentMix();
     volume = value;
 }
 
 void AudioDataTrack::toggleMute()
 {
+    Project::markCurrentChanged();
     auto lock = lockCurrentMix();
     muted = !muted;
 }

@@ -218,12 +218,12 @@ void AudioLibObject::requireLength(std::uint32_t end)
         reportShortSideFile();
 }
 
+// The file opened: it is short, and the message says so in one visible line.
 void AudioLibObject::reportShortSideFile() const
 {
-    wxLogError("AudioLibObject::serialize unable to open audio data file. Load failed.");
-    wxLogError("AudioLibObject::serialize the audio data file \"%s\" holds %u samples, its segments use %u; "
-               "the rest stays silent.",
-               fromUtf8(sideFileName()), unsigned(sampleCount), unsigned(requiredLength));
+    wxLogError("AudioLibObject::serialize the audio data file \"%s\" is too short: it holds %u samples, its "
+               "segments use %u; the rest stays silent.",
+               fromUtf8(joinPath(projectDir(), sideFileName())), unsigned(sampleCount), unsigned(requiredLength));
 }
 
 void AudioLibObject::serialize(std::ostream& out) const
@@ -272,20 +272,29 @@ void AudioLibObject::serialize(std::ostream& out) const
     const std::string temporary = path + ".tmp~";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) {
-        wxLogError("AudioLibObject::serialize unable to open audio data file for writing. Save failed.");
-        Serialize::reportSaveFailure("cannot write the audio data file " + path);
+        const std::string cause = std::strerror(errno);
+        wxLogError("AudioLibObject::serialize unable to open audio data file for writing. Save failed. (\"%s\": %s)",
+                   fromUtf8(path), cause);
+        Serialize::reportSaveFailure("cannot write the audio data file " + path + " (" + cause + ")");
         return;
     }
+    // The cause names a full disk, which a buffered write may report only
+    // when the file is closed.
+    errno = 0;
     const bool written = writeSamples(file, samples.get(), sampleCount);
+    int cause = written ? 0 : errno;
     const bool closed = std::fclose(file) == 0;
+    if (!closed && cause == 0)
+        cause = errno;
     std::error_code error;
     if (written && closed)
         fs::rename(temporary, path, error);
     if (!written || !closed || error) {
         std::remove(temporary.c_str());
-        wxLogError("AudioLibObject::serialize unable to write audio data file \"%s\". Save failed.",
-                   fromUtf8(path));
-        Serialize::reportSaveFailure("cannot write the audio data file " + path);
+        const std::string why = cause != 0 ? std::strerror(cause) : error ? error.message() : "write error";
+        wxLogError("AudioLibObject::serialize unable to write audio data file \"%s\": %s. Save failed.",
+                   fromUtf8(path), why);
+        Serialize::reportSaveFailure("cannot write the audio data file " + path + " (" + why + ")");
     }
 }
 

@@ -54,6 +54,12 @@ Project* Project::getCurrent()
     return current;
 }
 
+void Project::markCurrentChanged()
+{
+    if (current)
+        current->markChanged();
+}
+
 // --- Length and view -------------------------------------------------------
 
 void Project::setTimeControlsFromRuler(ProjectTrack* track)
@@ -312,6 +318,7 @@ void Project::normalizeTrack(AudioDataTrack* data)
 {
     if (data)
         data->normalize();
+    markChanged();
 }
 
 void Project::withdrawSolo(ProjectTrack* track)

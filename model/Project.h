@@ -18,6 +18,7 @@
 #include "model/Serializable.h"
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -49,6 +50,15 @@ public:
     // A number unique to this project within the run (never reused), so that a
     // result computed for a closed project can be recognised and dropped.
     unsigned long getSerial() const { return serial; }
+
+    // Edits a save would record are counted here: the data tracks, the views
+    // and the project's own operations call markChanged (or markCurrentChanged
+    // where they do not hold the project), and the session compares the count
+    // with the one at the last save or load. GUI thread.
+    void markChanged() { ++changeCount; }
+    std::uint64_t getChangeCount() const { return changeCount; }
+    // markChanged on the current project, if there is one.
+    static void markCurrentChanged();
 
     // Length and view; the view operations act on the active track's ruler.
     double getLength() const { return length; }
@@ -197,6 +207,7 @@ private:
     std::map<AudioDataTrack*, bool> audioSolo;
     int soloCount = 0;
     unsigned long serial = 0;
+    std::uint64_t changeCount = 0;
     // Frees the kept audio when the project is deleted.
     ProjectAudio ownedAudio;
 

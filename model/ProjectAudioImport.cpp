@@ -18,7 +18,10 @@
 #include <wx/string.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -70,6 +73,33 @@ void channelLayout(int k, int n, bool monoMix, std::string& suffix, float& pan)
         pan = 0.5f;
 }
 
+// libsndfile reads a WAV whose data chunk promises more than the file holds
+// as the shorter file, and notes the header's figure in its log as
+// "data : <promised> (should be <present>)". The promised byte count, or -1
+// when the header was right.
+std::int64_t promisedDataBytes(SNDFILE* file)
+{
+    char log[4096] = {};
+    sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
+    const char* line = std::strstr(log, "\ndata");
+    if (!line)
+        line = std::strncmp(log, "data", 4) == 0 ? log : nullptr;
+    if (!line)
+        return -1;
+    const char* end = std::strchr(line + 1, '\n');
+    const std::string text(line, end ? end : line + std::strlen(line));
+    long long promised = -1;
+    long long present = -1;
+    const std::size_t colon = text.find(':');
+    const std::size_t should = text.find("(should be");
+    if (colon == std::string::npos || should == std::string::npos)
+        return -1;
+    if (std::sscanf(text.c_str() + colon + 1, "%lld", &promised) != 1 ||
+        std::sscanf(text.c_str() + should + 10, "%lld", &present) != 1)
+        return -1;
+    return promised > present ? promised : -1;
+}
+
 std::string rateText(int rate)
 {
     return wxString::Format("%g kHz", rate / 1000.0).utf8_str().data();
@@ -79,20 +109,22 @@ std::string rateText(int rate)
 
 ProjectTrack* Project::importAudio(const std::string& path)
 {
+    // One message with the file and the cause: the log shows only the last
+    // error of a series in full.
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
-        wxLogError("Project::importAudio: Unable to open file for reading.");
-        wxLogError("%s", fromUtf8(path));
+        const std::string cause = error ? error.message() : std::strerror(ENOENT);
+        wxLogError("Project::importAudio: Unable to open file for reading. (\"%s\": %s)", fromUtf8(path), cause);
         return nullptr;
     }
 
     SF_INFO info{};
     SoundFile file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file) {
-        wxLogError("Project::importAudio: soundfile open failed");
-        wxLogMessage("Project::importAudio: %s: %s", fromUtf8(path), sf_strerror(nullptr));
+        wxLogError("Project::importAudio: soundfile open failed (\"%s\": %s)", fromUtf8(path), sf_strerror(nullptr));
         return nullptr;
     }
+    const std::int64_t promised = promisedDataBytes(file.get());
 
     AudioImportUi& ui = AudioImportUi::get();
     if (info.samplerate != importRate) {
@@ -241,6 +273,10 @@ ProjectTrack* Project::importAudio(const std::string& path)
     if (framesRead < static_cast<sf_count_t>(frames))
         wxLogError("Project::importAudio: %s ended after %lld of %lld frames; the rest is silent.",
                    fromUtf8(path), static_cast<long long>(framesRead), static_cast<long long>(frames));
+    else if (promised >= 0)
+        wxLogError("Project::importAudio: \"%s\" is shorter than its header says: the header promises %lld bytes of "
+                   "samples, the file holds %lld frames; only those were imported.",
+                   fromUtf8(path), static_cast<long long>(promised), static_cast<long long>(framesRead));
     for (AudioDataTrack* data : dataTracks)
         data->markChanged();
 

@@ -1,8 +1,8 @@
 #pragma once
 // Saving and loading a whole project file: the serializer's records plus the
 // main window's closing record "MainFrame <rows> <track ref> ...", which lists
-// the track rows top to bottom. The main window's save and load commands call
-// these and show the error text when they fail; nothing here touches a window.
+// the track rows top to bottom. The project session's save and load call these
+// and show the error text when they fail; nothing here touches a window.
 
 #include <iosfwd>
 #include <string>

@@ -24,6 +24,7 @@ void Project::setMeter(MeterResult* result)
 {
     if (!result)
         return;
+    markChanged();
     tatums = result->tatums ? *result->tatums : std::vector<double>();
     beats = result->beats ? *result->beats : std::vector<double>();
     bars = result->bars ? *result->bars : std::vector<double>();
@@ -66,6 +67,7 @@ std::vector<double> Project::getMeter(int level, double from, double to) const
 
 void Project::generateGrid(int level, unsigned n)
 {
+    markChanged();
     const std::vector<double>* source = nullptr;
     switch (level) {
     case 0: source = &bars; break;

@@ -83,6 +83,7 @@ void Project::setSolo(ProjectTrack* track, bool on)
 {
     if (!track)
         return;
+    markChanged();
     switch (track->kind()) {
     case TrackKind::Midi:
         midiSolo[track->getMidiDataTrack()] = on;

@@ -1,13 +1,13 @@
 #include "tracks/AudioTrackLabel.h"
-#include "dialogs/ModelStrings.h"
 
-#include "app/MainFrame.h"
 #include "model/AudioDataTrack.h"
+#include "model/ModelStrings.h"
 #include "model/Project.h"
 #include "model/Serialize.h"
 #include "tracks/AudioTrack.h"
 #include "tracks/CompactControl.h"
 #include "tracks/GainSlider.h"
+#include "visualisations/ViewShell.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>
@@ -57,6 +57,7 @@ AudioTrackLabel::AudioTrackLabel(AudioTrack* owner) : track(owner)
     nameText->SetMinSize(wxSize(40, compactSize(nameText, "Mg", wxSize(0, 20)).y));
     topRow->Add(nameText, 1, wxEXPAND, 0);
     showTrackName();
+    nameText->Bind(wxEVT_TEXT, &AudioTrackLabel::onNameText, this);
 
     // The switch texts are names as they stand, untranslated.
     muteButton = new CompactControl<wxToggleButton>(parent, nextControlId++, "mute", wxDefaultPosition,
@@ -146,8 +147,14 @@ void AudioTrackLabel::onCollapse(wxCommandEvent&)
         track->setPreferredHeight(storedHeight);
         track->setCollapsed(false);
     }
-    if (MainFrame* mainFrame = MainFrame::get())
-        mainFrame->layoutTracks();
+    if (ViewShell* shell = ViewShell::get())
+        shell->layoutTracks();
+}
+
+void AudioTrackLabel::onNameText(wxCommandEvent&)
+{
+    if (track && nameText)
+        track->setName(toModelString(nameText->GetValue()));
 }
 
 // The button and the data's flag agree from the start (and after a load), so

@@ -38,6 +38,8 @@ public:
 
     void onCollapse(wxCommandEvent& event);
     // Sets the data's mute to the button's state.
+    // A typed name becomes the track's name (and is saved with it).
+    void onNameText(wxCommandEvent& event);
     void onMute(wxCommandEvent& event);
     void onSolo(wxCommandEvent& event);
     void onVolume(wxScrollEvent& event);

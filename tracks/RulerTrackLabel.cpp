@@ -1,13 +1,13 @@
 #include "tracks/RulerTrackLabel.h"
-#include "dialogs/ModelStrings.h"
 
-#include "app/MainFrame.h"
+#include "model/ModelStrings.h"
 #include "model/Project.h"
 #include "model/Serialize.h"
-#include "playback/Sequencer.h"
 #include "tracks/SyncChoices.h"
 #include "tracks/Track.h"
 #include "visualisations/RulerVis.h"
+#include "visualisations/Transport.h"
+#include "visualisations/ViewShell.h"
 
 #include <wx/combobox.h>
 #include <wx/log.h>
@@ -32,10 +32,10 @@ void fitSwitchText(wxToggleButton* button)
     button->SetInitialSize(wxSize(std::max(32, textWidth + 20), 23));
 }
 
-Sequencer* openSequencer()
+Transport* openTransport()
 {
-    MainFrame* mainFrame = MainFrame::get();
-    return mainFrame ? mainFrame->getSequencer() : nullptr;
+    ViewShell* shell = ViewShell::get();
+    return shell ? shell->getTransport() : nullptr;
 }
 
 } // namespace
@@ -111,18 +111,19 @@ void RulerTrackLabel::onSnap(wxCommandEvent& event)
 // The loop keeps the span it was pressed on, whatever the view does later.
 void RulerTrackLabel::onLoop(wxCommandEvent& event)
 {
-    Sequencer* sequencer = openSequencer();
-    if (!sequencer)
+    Transport* transport = openTransport();
+    if (!transport)
         return;
+    Project::markCurrentChanged();
     if (event.IsChecked()) {
         if (!ruler)
             return;
         double start = 0.0;
         double end = 0.0;
         ruler->getSpan(start, end);
-        sequencer->setLoop(start, end);
+        transport->setLoop(start, end);
     } else {
-        sequencer->clearLoop();
+        transport->clearLoop();
     }
 }
 

@@ -1,12 +1,12 @@
 #include "tracks/Track.h"
 
-#include "app/MainFrame.h"
 #include "model/Project.h"
 #include "model/Serialize.h"
-#include "tracks/MouseInfo.h"
-#include "tracks/PaintInfo.h"
 #include "tracks/TrackGeometry.h"
 #include "tracks/TrackLabel.h"
+#include "visualisations/MouseInfo.h"
+#include "visualisations/PaintInfo.h"
+#include "visualisations/ViewShell.h"
 #include "visualisations/Visualisation.h"
 
 #include <wx/dcclient.h>
@@ -43,7 +43,8 @@ Track::Track(const std::string& trackName) : name(trackName)
 {
     // The window paints every pixel itself, through an off-screen buffer.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    wxWindow* parent = MainFrame::get();
+    ViewShell* shell = ViewShell::get();
+    wxWindow* parent = shell ? shell->getParentWindow() : nullptr;
     if (!parent)
         parent = wxWindow::FindWindowById(1);
     Create(parent, wxID_ANY, wxPoint(0, 0), wxSize(500, 200), wxSIMPLE_BORDER, _("Track"));
@@ -59,8 +60,6 @@ Track::Track(const std::string& trackName) : name(trackName)
     contextMenu->Enable(ID_AddVisualisation, false);
     Bind(wxEVT_MENU, &Track::onAddVisualisation, this, ID_AddVisualisation);
     Bind(wxEVT_MENU, &Track::onDeleteTrack, this, ID_DeleteTrack);
-
-    mainFrame = MainFrame::get();
 }
 
 Track::~Track()
@@ -78,6 +77,27 @@ Track::~Track()
     // The visualisations took their entries out; the menu itself is the
     // track's.
     delete contextMenu;
+}
+
+void Track::setPreferredHeight(int pixels)
+{
+    if (pixels != preferredHeight)
+        Project::markCurrentChanged();
+    preferredHeight = pixels;
+}
+
+void Track::setCollapsed(bool on)
+{
+    if (on != collapsed)
+        Project::markCurrentChanged();
+    collapsed = on;
+}
+
+void Track::setName(const std::string& newName)
+{
+    if (newName != name)
+        Project::markCurrentChanged();
+    name = newName;
 }
 
 void Track::setLabel(TrackLabel* newLabel)
@@ -333,7 +353,8 @@ void Track::onMouse(wxMouseEvent& event)
     // Before the first paint there is no width to turn the pointer into a
     // time; the span start stands in.
     info.time = width > 0 ? mouseTime(event.GetX(), width, spanStart, spanEnd) : spanStart;
-    info.tool = mainFrame ? mainFrame->getTool() : MainFrame::SegmentTool;
+    ViewShell* shell = ViewShell::get();
+    info.tool = shell ? shell->getTool() : ViewShell::SegmentTool;
     info.x = event.GetX();
     info.y = event.GetY();
     completeMouseInfo(info);

@@ -11,8 +11,8 @@
 //
 // Everything here runs on the GUI thread.
 
-#include "model/ProjectTrack.h"
 #include "visualisations/RulerVis.h"
+#include "visualisations/TrackView.h"
 
 #include <wx/bitmap.h>
 #include <wx/window.h>
@@ -21,14 +21,13 @@
 #include <string>
 #include <vector>
 
-class MainFrame;
 class TrackLabel;
 class Visualisation;
 class wxMenu;
 struct PaintInfo;
 struct MouseInfo;
 
-class Track : public wxWindow, public ProjectTrack {
+class Track : public wxWindow, public TrackView {
 public:
     // Context menu command ids.
     enum { ID_DeleteTrack = 1001, ID_AddVisualisation = 1002 };
@@ -40,11 +39,14 @@ public:
     // panel's controls; the panel object itself is left to the main window.
     ~Track() override;
 
-    // --- what the project uses ------------------------------------------------
+    // --- what the project and the visualisations use ------------------------
     RulerVis* getRuler() const override { return ruler; }
+    wxWindow* getWindow() const override { return const_cast<Track*>(this); }
     std::string getName() const override { return name; }
-    void setPreferredHeight(int pixels) override { preferredHeight = pixels; }
-    void setCollapsed(bool on) override { collapsed = on; }
+    // The row's height, collapse and name are the project's: a change counts
+    // as an edit.
+    void setPreferredHeight(int pixels) override;
+    void setCollapsed(bool on) override;
     bool isShown() const override { return shown; }
     // Moves the play cursor to seconds (and, when the ruler follows, the span
     // with it). pitch: the live input pitch in Hz, or -1 for none.
@@ -56,7 +58,7 @@ public:
     void setRuler(RulerVis* newRuler) { ruler = newRuler; }
     void setLabel(TrackLabel* newLabel);
     TrackLabel* getLabel() const { return label; }
-    void setName(const std::string& newName) { name = newName; }
+    void setName(const std::string& newName);
     bool isCollapsed() const { return collapsed; }
     int getPreferredHeight() const { return preferredHeight; }
     void setShown(bool on) { shown = on; }
@@ -75,7 +77,7 @@ public:
     std::vector<Visualisation*> getVisualisations() const { return visualisations; }
     // Takes a visualisation out of the list (and its entries out of the
     // context menu) without deleting it.
-    void releaseVisualisation(Visualisation* visualisation);
+    void releaseVisualisation(Visualisation* visualisation) override;
 
     // The time of the ruler mark nearest to t when the ruler snaps, else t.
     double snapTime(double t) const;
@@ -143,7 +145,6 @@ protected:
     // The common factory steps: read the id, enter the track, skip the line.
     static Serializable* enterLoaded(Track* track, std::istream& in);
 
-    MainFrame* mainFrame = nullptr;
     RulerVis* ruler = nullptr;
     TrackLabel* label = nullptr;
     int width = 0;

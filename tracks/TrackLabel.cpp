@@ -1,8 +1,8 @@
 #include "tracks/TrackLabel.h"
 
-#include "app/MainFrame.h"
 #include "tracks/PanelLayout.h"
 #include "tracks/Track.h"
+#include "visualisations/ViewShell.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -22,8 +22,8 @@ TrackLabel::~TrackLabel()
 
 wxWindow* TrackLabel::controlParent()
 {
-    if (MainFrame* mainFrame = MainFrame::get())
-        return mainFrame;
+    if (ViewShell* shell = ViewShell::get())
+        return shell->getParentWindow();
     return wxWindow::FindWindowById(1);
 }
 

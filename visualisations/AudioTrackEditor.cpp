@@ -1,20 +1,21 @@
 #include "visualisations/AudioTrackEditor.h"
 
-#include "app/MainFrame.h"
 #include "model/AudioDataTrack.h"
 #include "model/AudioSegment.h"
 #include "model/Project.h"
 #include "model/Serialize.h"
-#include "tracks/MouseInfo.h"
-#include "tracks/PaintInfo.h"
-#include "tracks/Track.h"
+#include "visualisations/MouseInfo.h"
+#include "visualisations/PaintInfo.h"
 #include "visualisations/RulerVis.h"
+#include "visualisations/TrackView.h"
+#include "visualisations/ViewShell.h"
 
 #include <wx/dc.h>
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/window.h>
 
 #include <algorithm>
 #include <array>
@@ -52,7 +53,7 @@ std::int64_t dataLength(const AudioDataTrack& data)
 
 } // namespace
 
-AudioTrackEditor::AudioTrackEditor(Track* owner, AudioDataTrack* data)
+AudioTrackEditor::AudioTrackEditor(TrackView* owner, AudioDataTrack* data)
     : Visualisation(owner, _("Audio editor"))
     , dataTrack(data)
 {
@@ -72,7 +73,7 @@ AudioTrackEditor::~AudioTrackEditor()
 
 void AudioTrackEditor::bindCaptureLost()
 {
-    track->Bind(wxEVT_MOUSE_CAPTURE_LOST, &AudioTrackEditor::onMouseCaptureLost, this);
+    track->getWindow()->Bind(wxEVT_MOUSE_CAPTURE_LOST, &AudioTrackEditor::onMouseCaptureLost, this);
 }
 
 int AudioTrackEditor::sampleValue(double v)
@@ -224,14 +225,14 @@ void AudioTrackEditor::onMouse(MouseInfo& info)
         track->getRuler()->onMouse(info);
 }
 
-void AudioTrackEditor::attachMenu(Track* owner, wxMenu* contextMenu)
+void AudioTrackEditor::attachMenu(TrackView* owner, wxMenu* contextMenu)
 {
     if (menuAttached || !owner || !contextMenu)
         return;
     contextMenu->Append(ID_Normalize, _("Normalize"), wxEmptyString);
     contextMenu->Append(ID_CreateFundaVis, _("Create FundaVis track"), wxEmptyString);
-    owner->Bind(wxEVT_MENU, &AudioTrackEditor::onCreateFundaVis, this, ID_CreateFundaVis);
-    owner->Bind(wxEVT_MENU, &AudioTrackEditor::onNormalize, this, ID_Normalize);
+    owner->getWindow()->Bind(wxEVT_MENU, &AudioTrackEditor::onCreateFundaVis, this, ID_CreateFundaVis);
+    owner->getWindow()->Bind(wxEVT_MENU, &AudioTrackEditor::onNormalize, this, ID_Normalize);
     menuAttached = true;
 }
 
@@ -241,13 +242,13 @@ void AudioTrackEditor::onNormalize(wxCommandEvent&)
         project->normalizeTrack(dataTrack);
     rebuildSummary();
     if (track)
-        track->Refresh(true);
+        track->getWindow()->Refresh(true);
 }
 
 void AudioTrackEditor::onCreateFundaVis(wxCommandEvent&)
 {
-    if (MainFrame* mainFrame = MainFrame::get())
-        mainFrame->addAnalysisMidiTrack();
+    if (ViewShell* shell = ViewShell::get())
+        shell->addAnalysisMidiTrack();
 }
 
 void AudioTrackEditor::onMouseCaptureLost(wxMouseCaptureLostEvent& event)
@@ -262,7 +263,7 @@ void AudioTrackEditor::toggleColourMode()
 {
     colourMode = !colourMode;
     if (track)
-        track->Refresh(true);
+        track->getWindow()->Refresh(true);
 }
 
 // --- segment tool ------------------------------------------------------------
@@ -270,15 +271,15 @@ void AudioTrackEditor::toggleColourMode()
 void AudioTrackEditor::setTrackCursor(int cursorId)
 {
     if (track)
-        track->SetCursor(wxCursor(static_cast<wxStockCursor>(cursorId)));
+        track->getWindow()->SetCursor(wxCursor(static_cast<wxStockCursor>(cursorId)));
 }
 
 void AudioTrackEditor::segmentToolMouse(MouseInfo& info)
 {
     wxMouseEvent* event = info.event;
     if (event && event->LeftUp()) {
-        if (track && track->HasCapture())
-            track->ReleaseMouse();
+        if (track && track->getWindow()->HasCapture())
+            track->getWindow()->ReleaseMouse();
         setTrackCursor(wxCURSOR_ARROW);
         toolState = ToolIdle;
         return;
@@ -292,7 +293,7 @@ void AudioTrackEditor::segmentToolMouse(MouseInfo& info)
             dataTrack->moveSegment(segmentIndex, info.time - dragAnchor);
         dragAnchor = info.time;
         if (track)
-            track->Refresh(true);
+            track->getWindow()->Refresh(true);
         break;
     case ToolLeftEdge:
     case ToolRightEdge:
@@ -331,8 +332,8 @@ void AudioTrackEditor::segmentToolIdle(MouseInfo& info)
     } else {
         toolState = ToolMoving;
         dragAnchor = info.time;
-        if (track && !track->HasCapture())
-            track->CaptureMouse();
+        if (track && !track->getWindow()->HasCapture())
+            track->getWindow()->CaptureMouse();
     }
 }
 
@@ -359,7 +360,7 @@ void AudioTrackEditor::serialize(std::ostream& out) const
 void AudioTrackEditor::serialize(std::istream& in)
 {
     Serializable* trackRef = Serialize::readRef(in);
-    track = dynamic_cast<Track*>(trackRef);
+    track = dynamic_cast<TrackView*>(trackRef);
     if (trackRef && !track) {
         Serialize::reportDamage("an audio editor on something that is not a track");
         return;

@@ -41,7 +41,7 @@ public:
 
     // track and data may be null (the project-file factory); the editor owns
     // data.
-    AudioTrackEditor(Track* track, AudioDataTrack* data);
+    AudioTrackEditor(TrackView* track, AudioDataTrack* data);
     ~AudioTrackEditor() override;
 
     // A plain read: the audio thread reaches the data through the track.
@@ -52,7 +52,7 @@ public:
     void onMouse(MouseInfo& info) override;
     // Appends "Normalize" and "Create FundaVis track" to the context menu
     // itself (no submenu) and binds them on the track window.
-    void attachMenu(Track* owner, wxMenu* contextMenu) override;
+    void attachMenu(TrackView* owner, wxMenu* contextMenu) override;
 
     void onNormalize(wxCommandEvent& event);
     void onCreateFundaVis(wxCommandEvent& event);

@@ -1,29 +1,22 @@
+// The ruler's span, its user tracks and links, its switches, the snap search
+// and its project-file record. Drawing, menu and mouse are in RulerVisDrawing,
+// RulerVisMenu and RulerVisMouse.
+
 #include "visualisations/RulerVis.h"
 
-#include "app/MainFrame.h"
 #include "model/Project.h"
 #include "model/Serialize.h"
-#include "playback/Sequencer.h"
-#include "tracks/MouseInfo.h"
-#include "tracks/PaintInfo.h"
-#include "tracks/Track.h"
-#include "visualisations/MeterGeneratorDialog.h"
-#include "visualisations/RulerDrag.h"
 #include "visualisations/RulerScale.h"
+#include "visualisations/TrackView.h"
 
-#include <wx/dc.h>
-#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/window.h>
 
 #include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <set>
-
-int RulerVis::dragAnchorX = 0;
-int RulerVis::dragAnchorY = 0;
-bool RulerVis::skipNextMotion = false;
 
 namespace {
 
@@ -40,14 +33,9 @@ void logFishySpan()
     wxLogMessage("fishy setspan request, ignoring...");
 }
 
-// Pens of the meter levels: one pixel wide and solid.
-const wxColour barColour(0, 0, 0);
-const wxColour beatColour(100, 100, 100);
-const wxColour tatumColour(255, 0, 0);
-
 } // namespace
 
-RulerVis::RulerVis(Track* owner) : Visualisation(owner, "Ruler")
+RulerVis::RulerVis(TrackView* owner) : Visualisation(owner, "Ruler")
 {
     buildMenu();
     if (owner)
@@ -61,51 +49,6 @@ RulerVis::~RulerVis()
     // with the entry that the base class takes out.
     if (!isMenuAttached())
         delete menu;
-}
-
-void RulerVis::buildMenu()
-{
-    menu = new wxMenu;
-    menu->AppendRadioItem(ID_AbsoluteTime, _("Absolute time"));
-    menu->AppendRadioItem(ID_RelativeTime, _("Relative time"));
-    menu->AppendRadioItem(ID_MeterByZoom, _("Meter, levels by zoom"));
-    menu->AppendRadioItem(ID_MeterLevels, _("Meter, chosen levels"));
-    menu->AppendSeparator();
-    menu->AppendCheckItem(ID_Bars, _("Bars"));
-    menu->AppendCheckItem(ID_Beats, _("Beats"));
-    menu->AppendCheckItem(ID_Tatums, _("Tatums"));
-    menu->AppendCheckItem(ID_CustomGrid, _("Custom grid..."));
-    menu->Check(ID_AbsoluteTime, true);
-}
-
-void RulerVis::checkMenuItem(int id, bool on)
-{
-    if (menu && menu->FindItem(id))
-        menu->Check(id, on);
-}
-
-bool RulerVis::isMenuItemChecked(int id) const
-{
-    return menu && menu->FindItem(id) && menu->IsChecked(id);
-}
-
-// Shows the mode flags on the menu, so that the level commands, which read
-// the check marks, start from what the ruler shows.
-void RulerVis::syncMenuMarks()
-{
-    if (timeRuler)
-        checkMenuItem(absoluteTime ? ID_AbsoluteTime : ID_RelativeTime, true);
-    else
-        checkMenuItem(manualLevels ? ID_MeterLevels : ID_MeterByZoom, true);
-    checkMenuItem(ID_Bars, showBars);
-    checkMenuItem(ID_Beats, showBeats);
-    checkMenuItem(ID_Tatums, showTatums);
-    checkMenuItem(ID_CustomGrid, showGrid);
-}
-
-void RulerVis::connectCaptureLost()
-{
-    track->Bind(wxEVT_MOUSE_CAPTURE_LOST, &RulerVis::onMouseCaptureLost, this);
 }
 
 // --- span --------------------------------------------------------------------
@@ -149,7 +92,7 @@ void RulerVis::copySpanTo(RulerVis* target)
 void RulerVis::propagateSpan()
 {
     for (size_t i = 0; i < userTracks.size(); ++i)
-        userTracks[i]->Refresh(true);
+        userTracks[i]->getWindow()->Refresh(true);
     // Down the links unconditionally (they form no cycle), depth first.
     for (size_t i = 0; i < linkedRulers.size(); ++i) {
         if (!usableSpan(spanStart, spanEnd)) {
@@ -175,7 +118,7 @@ void RulerVis::propagateSpan()
 
 void RulerVis::addTrack(ProjectTrack* projectTrack)
 {
-    Track* window = dynamic_cast<Track*>(projectTrack);
+    TrackView* window = dynamic_cast<TrackView*>(projectTrack);
     if (!window) {
         wxLogError("RulerVis::addTrack: not a track window. Shouldn't happen.");
         return;
@@ -183,12 +126,12 @@ void RulerVis::addTrack(ProjectTrack* projectTrack)
     addTrack(window);
 }
 
-void RulerVis::addTrack(Track* window)
+void RulerVis::addTrack(TrackView* window)
 {
     userTracks.push_back(window);
 }
 
-void RulerVis::removeTrack(Track* window)
+void RulerVis::removeTrack(TrackView* window)
 {
     userTracks.erase(std::remove(userTracks.begin(), userTracks.end(), window), userTracks.end());
 }
@@ -216,6 +159,7 @@ bool RulerVis::linkRuler(RulerVis* other)
         return false;
     }
     linkedRulers.push_back(other);
+    Project::markCurrentChanged();
     if (usableSpan(spanStart, spanEnd)) {
         other->spanStart = spanStart;
         other->spanEnd = spanEnd;
@@ -229,7 +173,26 @@ bool RulerVis::linkRuler(RulerVis* other)
 
 void RulerVis::unlinkRuler(RulerVis* other)
 {
-    linkedRulers.erase(std::remove(linkedRulers.begin(), linkedRulers.end(), other), linkedRulers.end());
+    auto removed = std::remove(linkedRulers.begin(), linkedRulers.end(), other);
+    if (removed != linkedRulers.end())
+        Project::markCurrentChanged();
+    linkedRulers.erase(removed, linkedRulers.end());
+}
+
+// --- switches ----------------------------------------------------------------
+
+void RulerVis::setSnap(bool on)
+{
+    if (on != snap)
+        Project::markCurrentChanged();
+    snap = on;
+}
+
+void RulerVis::setFollow(bool on)
+{
+    if (on != follow)
+        Project::markCurrentChanged();
+    follow = on;
 }
 
 // --- snap search -------------------------------------------------------------
@@ -248,252 +211,6 @@ double RulerVis::nearestMark(double t) const
     return nearestOf({&marks.barTimes, &marks.beatTimes, &marks.tatumTimes, &marks.gridTimes}, t);
 }
 
-// --- drawing -----------------------------------------------------------------
-
-void RulerVis::draw(const PaintInfo& info)
-{
-    marks.clear();
-    if (!info.dc)
-        return;
-    if (timeRuler)
-        drawTimeRuler(info);
-    else
-        drawMeterMarks(info);
-}
-
-// The ticks and labels use the pen, font and text colour the ruler track's
-// paint leaves in the drawing context.
-void RulerVis::drawTimeRuler(const PaintInfo& info)
-{
-    wxDC& dc = *info.dc;
-    const double spanWidth = info.spanEnd - info.spanStart;
-    const int h = info.height;
-    TickSteps steps = chooseTickSteps(spanWidth, info.width);
-    minorStep = steps.minor;
-    majorStep = steps.major;
-
-    for (const RulerTick& tick :
-         rulerTicks(info.spanStart, spanWidth, info.width, info.pixelsPerSecond, minorStep, absoluteTime)) {
-        dc.DrawLine(tick.x, h, tick.x, static_cast<int>(h / 1.5));
-        marks.tickX.push_back(tick.x);
-        marks.tickTimes.push_back(tick.time);
-    }
-    for (const RulerTick& tick :
-         rulerTicks(info.spanStart, spanWidth, info.width, info.pixelsPerSecond, majorStep, absoluteTime)) {
-        dc.DrawLine(tick.x, h, tick.x, static_cast<int>(h * 0.5));
-        marks.tickX.push_back(tick.x);
-        marks.tickTimes.push_back(tick.time);
-        wxString text = formatTimeLabel(tick.label, majorStep);
-        wxCoord textWidth = 0;
-        wxCoord textHeight = 0;
-        dc.GetTextExtent(text, &textWidth, &textHeight);
-        dc.DrawText(text, tick.x - textWidth / 2, 0);
-    }
-}
-
-void RulerVis::drawMeterMarks(const PaintInfo& info)
-{
-    Project* project = Project::getCurrent();
-    if (!project)
-        return;
-    wxDC& dc = *info.dc;
-    const double spanWidth = info.spanEnd - info.spanStart;
-    const int h = info.height;
-    MeterLevels levels = meterLevels(manualLevels, showBars, showBeats, showTatums, showGrid, spanWidth);
-
-    auto drawLevel = [&](int level, const wxColour& colour, int length, std::vector<double>& times,
-                         std::vector<int>& xs) {
-        times = project->getMeter(level, info.spanStart, info.spanEnd);
-        dc.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
-        for (double time : times) {
-            int x = timeToX(time, info.spanStart, info.pixelsPerSecond);
-            dc.DrawLine(x, h - length, x, h);
-            xs.push_back(x);
-        }
-    };
-    if (levels.bars)
-        drawLevel(0, barColour, 15, marks.barTimes, marks.barX);
-    if (levels.beats)
-        drawLevel(1, beatColour, 10, marks.beatTimes, marks.beatX);
-    if (levels.tatums)
-        drawLevel(2, tatumColour, 5, marks.tatumTimes, marks.tatumX);
-    if (levels.grid)
-        drawLevel(4, tatumColour, 5, marks.gridTimes, marks.gridX);
-}
-
-// --- modes -------------------------------------------------------------------
-
-void RulerVis::onAbsoluteTime(wxCommandEvent&)
-{
-    absoluteTime = true;
-    timeRuler = true;
-    propagateSpan();
-}
-
-void RulerVis::onRelativeTime(wxCommandEvent&)
-{
-    absoluteTime = false;
-    timeRuler = true;
-    propagateSpan();
-}
-
-void RulerVis::setMeterRulerByZoom()
-{
-    timeRuler = false;
-    manualLevels = false;
-    checkMenuItem(ID_MeterByZoom, true);
-    propagateSpan();
-}
-
-void RulerVis::onMeterByZoom(wxCommandEvent&)
-{
-    setMeterRulerByZoom();
-}
-
-void RulerVis::onMeterLevels(wxCommandEvent&)
-{
-    timeRuler = false;
-    manualLevels = true;
-    showBars = isMenuItemChecked(ID_Bars);
-    showBeats = isMenuItemChecked(ID_Beats);
-    showTatums = isMenuItemChecked(ID_Tatums);
-    checkMenuItem(ID_MeterLevels, true);
-    propagateSpan();
-}
-
-void RulerVis::onCustomGrid(wxCommandEvent&)
-{
-    if (!isMenuItemChecked(ID_CustomGrid)) {
-        showGrid = false;
-        propagateSpan();
-        return;
-    }
-    int divisions = 0;
-    {
-        MeterGeneratorDialog dialog(MainFrame::get(), 1, "Create custom meter", wxDefaultPosition, wxDefaultSize,
-                                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxDIALOG_NO_PARENT);
-        divisions = dialog.ShowModal();
-    }
-    // Only the slider's values are answers; anything else (a dialog closed
-    // some other way) counts as cancelling, so it cannot ask for a huge grid.
-    if (divisions < MeterGeneratorDialog::minDivisions || divisions > MeterGeneratorDialog::maxDivisions) {
-        checkMenuItem(ID_CustomGrid, false);
-        return;
-    }
-    timeRuler = false;
-    manualLevels = true;
-    showGrid = true;
-    checkMenuItem(ID_MeterLevels, true);
-    if (Project* project = Project::getCurrent())
-        project->generateGrid(1, static_cast<unsigned>(divisions - 1));
-    propagateSpan();
-}
-
-void RulerVis::attachMenu(Track* owner, wxMenu* contextMenu)
-{
-    owner->Bind(wxEVT_MENU, &RulerVis::onAbsoluteTime, this, ID_AbsoluteTime);
-    owner->Bind(wxEVT_MENU, &RulerVis::onRelativeTime, this, ID_RelativeTime);
-    owner->Bind(wxEVT_MENU, &RulerVis::onMeterByZoom, this, ID_MeterByZoom);
-    owner->Bind(wxEVT_MENU, &RulerVis::onMeterLevels, this, ID_MeterLevels);
-    owner->Bind(wxEVT_MENU, &RulerVis::onMeterLevels, this, ID_Bars);
-    owner->Bind(wxEVT_MENU, &RulerVis::onMeterLevels, this, ID_Beats);
-    owner->Bind(wxEVT_MENU, &RulerVis::onMeterLevels, this, ID_Tatums);
-    owner->Bind(wxEVT_MENU, &RulerVis::onCustomGrid, this, ID_CustomGrid);
-    if (menu)
-        appendSubmenu(contextMenu, menu, "Ruler");
-}
-
-// --- mouse -------------------------------------------------------------------
-
-void RulerVis::onMouse(MouseInfo& info)
-{
-    wxMouseEvent* event = info.event;
-    if (!event)
-        return;
-    // Capture, warp and release act on the window the event came from.
-    wxWindow* window = wxDynamicCast(event->GetEventObject(), wxWindow);
-    if (!window)
-        window = track;
-
-    if (event->ButtonDClick()) {
-        MainFrame* mainFrame = MainFrame::get();
-        if (Sequencer* sequencer = mainFrame ? mainFrame->getSequencer() : nullptr)
-            sequencer->seek(info.time);
-    }
-
-    if (event->LeftUp()) {
-        dragging = false;
-        // A release may come without a press on this ruler (pressed elsewhere).
-        releaseCapture();
-        if (event->ShiftDown()) {
-            std::vector<Track*> users = userTracks;
-            for (Track* user : users)
-                user->setPlayCursor(info.time, -1);
-            propagateSpan();
-        }
-        zooming = false;
-        return;
-    }
-
-    if (skipNextMotion) {
-        skipNextMotion = false;
-        return;
-    }
-
-    if (event->LeftDown()) {
-        dragAnchorX = info.x;
-        dragAnchorY = info.y;
-        if (window && !window->HasCapture()) {
-            window->CaptureMouse();
-            captureWindow = window;
-            if (window != track)
-                window->Bind(wxEVT_MOUSE_CAPTURE_LOST, &RulerVis::onMouseCaptureLost, this);
-        }
-        return;
-    }
-
-    if (!event->LeftIsDown())
-        return;
-
-    dragging = true;
-    const bool shift = event->ShiftDown();
-    if (!shift)
-        zooming = true;
-    RulerDragStep step = rulerDragStep(dragAnchorX, dragAnchorY, info.x, info.y, info.time, info.width,
-                                       info.spanStart, info.spanEnd, info.pixelsPerSecond, shift);
-    if (!step.apply)
-        return;
-    spanStart = step.start;
-    spanEnd = step.end;
-    propagateSpan();
-    MainFrame* mainFrame = MainFrame::get();
-    if (mainFrame && mainFrame->getProject())
-        mainFrame->setTimeScaleControls(spanStart, spanEnd);
-    skipNextMotion = true;
-    if (window)
-        window->WarpPointer(dragAnchorX, dragAnchorY);
-}
-
-void RulerVis::releaseCapture()
-{
-    if (!captureWindow)
-        return;
-    if (captureWindow != track)
-        captureWindow->Unbind(wxEVT_MOUSE_CAPTURE_LOST, &RulerVis::onMouseCaptureLost, this);
-    if (captureWindow->HasCapture())
-        captureWindow->ReleaseMouse();
-    captureWindow = nullptr;
-}
-
-void RulerVis::onMouseCaptureLost(wxMouseCaptureLostEvent&)
-{
-    dragging = false;
-    zooming = false;
-    if (captureWindow && captureWindow != track)
-        captureWindow->Unbind(wxEVT_MOUSE_CAPTURE_LOST, &RulerVis::onMouseCaptureLost, this);
-    captureWindow = nullptr;
-}
-
 // --- project file ------------------------------------------------------------
 
 void RulerVis::serialize(std::ostream& out) const
@@ -503,7 +220,7 @@ void RulerVis::serialize(std::ostream& out) const
         if (Serialize::isRegistered(self))
             return;
         Serialize::registerObject(self);
-        for (Track* user : userTracks)
+        for (TrackView* user : userTracks)
             user->serialize(out);
         if (track)
             track->serialize(out);
@@ -513,7 +230,7 @@ void RulerVis::serialize(std::ostream& out) const
     Serialize::writeRef(track, out);
     Serialize::writeRef(syncPartner ? syncPartner->serialIdentity() : nullptr, out);
     Serialize::writeInt(static_cast<int>(userTracks.size()), out);
-    for (Track* user : userTracks)
+    for (TrackView* user : userTracks)
         Serialize::writeRef(user, out);
     Serialize::writeInt(static_cast<int>(linkedRulers.size()), out);
     for (RulerVis* linked : linkedRulers)
@@ -532,7 +249,7 @@ void RulerVis::serialize(std::ostream& out) const
 
 void RulerVis::serialize(std::istream& in)
 {
-    track = dynamic_cast<Track*>(Serialize::readRef(in));
+    track = dynamic_cast<TrackView*>(Serialize::readRef(in));
     if (!track) {
         Serialize::reportDamage("a ruler without its ruler track");
         return;
@@ -550,7 +267,7 @@ void RulerVis::serialize(std::istream& in)
         return;
     }
     for (int i = 0; i < users && in; ++i) {
-        Track* user = dynamic_cast<Track*>(Serialize::readRef(in));
+        TrackView* user = dynamic_cast<TrackView*>(Serialize::readRef(in));
         if (!user) {
             Serialize::reportDamage("a ruler used by something that is not a track");
             return;

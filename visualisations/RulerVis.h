@@ -27,6 +27,7 @@
 #include <vector>
 
 class ProjectTrack;
+class TrackView;
 class wxCommandEvent;
 class wxMenu;
 class wxMouseCaptureLostEvent;
@@ -47,7 +48,7 @@ public:
     };
 
     // owner: the ruler track, or null for the project-file factory.
-    explicit RulerVis(Track* owner);
+    explicit RulerVis(TrackView* owner);
     ~RulerVis() override;
 
     // --- span ---------------------------------------------------------------
@@ -66,10 +67,10 @@ public:
     // Appends a user track (duplicates allowed); a track that is not a track
     // window is refused with an error.
     void addTrack(ProjectTrack* track) override;
-    void addTrack(Track* track);
+    void addTrack(TrackView* track);
     // Removes every occurrence.
-    void removeTrack(Track* track);
-    const std::vector<Track*>& getUserTracks() const { return userTracks; }
+    void removeTrack(TrackView* track);
+    const std::vector<TrackView*>& getUserTracks() const { return userTracks; }
 
     // Called on the partner S with the ruler R that synchronises to it:
     // S takes R into its links and gives R its span. Refused (logged, false)
@@ -85,9 +86,10 @@ public:
     bool reaches(const RulerVis* other) const;
 
     // --- switches -----------------------------------------------------------
-    void setSnap(bool on) { snap = on; }
+    // Each switch and mode change counts as an edit of the project.
+    void setSnap(bool on);
     bool getSnap() const { return snap; }
-    void setFollow(bool on) { follow = on; }
+    void setFollow(bool on);
     // False during any drag on the ruler.
     bool getFollow() const { return dragging ? false : follow; }
     bool isZooming() const { return zooming; }
@@ -123,7 +125,7 @@ public:
     // --- events -------------------------------------------------------------
     void onMouse(MouseInfo& info) override;
     void onMouseCaptureLost(wxMouseCaptureLostEvent& event);
-    void attachMenu(Track* owner, wxMenu* contextMenu) override;
+    void attachMenu(TrackView* owner, wxMenu* contextMenu) override;
     void onAbsoluteTime(wxCommandEvent& event);
     void onRelativeTime(wxCommandEvent& event);
     void onMeterByZoom(wxCommandEvent& event);
@@ -166,7 +168,7 @@ private:
     bool showTatums = false;
     bool showGrid = false;
     MeterMarks marks;
-    std::vector<Track*> userTracks;
+    std::vector<TrackView*> userTracks;
     std::vector<RulerVis*> linkedRulers;
     RulerVis* syncPartner = nullptr;
     bool snap = false;

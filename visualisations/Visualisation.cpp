@@ -1,11 +1,11 @@
 #include "visualisations/Visualisation.h"
 
-#include "tracks/Track.h"
+#include "visualisations/TrackView.h"
 
 #include <wx/intl.h>
 #include <wx/menu.h>
 
-Visualisation::Visualisation(Track* owner, const wxString& visName) : track(owner), name(visName) {}
+Visualisation::Visualisation(TrackView* owner, const wxString& visName) : track(owner), name(visName) {}
 
 Visualisation::~Visualisation()
 {
@@ -17,7 +17,7 @@ void Visualisation::onChar(wxKeyEvent&) {}
 
 void Visualisation::onMouse(MouseInfo&) {}
 
-void Visualisation::attachMenu(Track*, wxMenu* contextMenu)
+void Visualisation::attachMenu(TrackView*, wxMenu* contextMenu)
 {
     appendSubmenu(contextMenu, new wxMenu, "Some visualisation (error)");
 }

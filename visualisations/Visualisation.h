@@ -4,7 +4,7 @@
 // lets add entries to its right-click menu.
 //
 // The track's visualisation list owns every visualisation added to it
-// (Track::addVisualisation) and deletes it with the track. Menu ids are bound
+// (the track's addVisualisation) and deletes it with the track. Menu ids are bound
 // on the track window with the visualisation as the receiver, so a command
 // picked from the track's popup menu reaches the visualisation; of two
 // visualisations binding one id, the one attached last receives it. A
@@ -18,7 +18,7 @@
 
 #include <string>
 
-class Track;
+class TrackView;
 class wxMenu;
 class wxMenuItem;
 struct MouseInfo;
@@ -28,7 +28,7 @@ class Visualisation : public wxEvtHandler, public Serializable {
 public:
     // track: the owning track window, or null for an object a project-file
     // factory makes (its record sets the track).
-    Visualisation(Track* track, const wxString& name);
+    Visualisation(TrackView* track, const wxString& name);
     ~Visualisation() override;
 
     Visualisation(const Visualisation&) = delete;
@@ -44,7 +44,7 @@ public:
     // Binds the visualisation's menu ids on the track window and adds its
     // entries to the track's context menu. The base adds an empty submenu
     // titled "Some visualisation (error)" and binds nothing.
-    virtual void attachMenu(Track* track, wxMenu* contextMenu);
+    virtual void attachMenu(TrackView* track, wxMenu* contextMenu);
 
     void serialize(std::ostream& out) const override;
     void serialize(std::istream& in) override;
@@ -54,14 +54,14 @@ public:
     // names the one it registers with, so every reference agrees.
     virtual const Serializable* serialIdentity() const { return this; }
 
-    void setTrack(Track* newTrack) { track = newTrack; }
-    Track* getTrack() const { return track; }
+    void setTrack(TrackView* newTrack) { track = newTrack; }
+    TrackView* getTrack() const { return track; }
     wxString getName() const { return name; }
 
     // Bookkeeping of the track whose list holds the visualisation (set and
-    // cleared by Track only).
-    Track* getHolder() const { return holder; }
-    void setHolder(Track* newHolder) { holder = newHolder; }
+    // cleared by the track only).
+    TrackView* getHolder() const { return holder; }
+    void setHolder(TrackView* newHolder) { holder = newHolder; }
 
     // Takes the visualisation's entry out of the context menu it was attached
     // to, destroying the entry and its submenu; nothing when not attached.
@@ -80,11 +80,11 @@ protected:
     // keeping a pointer to its submenu forgets it here.
     virtual void onSubmenuDestroyed() {}
 
-    Track* track = nullptr;
+    TrackView* track = nullptr;
     wxString name;
 
 private:
-    Track* holder = nullptr;
+    TrackView* holder = nullptr;
     wxMenu* attachedTo = nullptr;
     wxMenuItem* menuItem = nullptr;
 };

@@ -6,7 +6,7 @@
 
 #include "app/MainFrame.h"
 #include "app/MainFrameApp.h"
-#include "app/Mp3Decoder.h"
+#include "session/Mp3Decoder.h"
 #include "app/Startup.h"
 #include "model/AudioDataTrack.h"
 #include "model/Project.h"

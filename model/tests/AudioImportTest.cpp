@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -262,4 +266,50 @@ TEST_F(AudioImport, SameFileTwiceGetsDistinctChannelNames)
     const auto tracks = audioTracks();
     ASSERT_EQ(tracks.size(), 4u);
     EXPECT_EQ(tracks[2]->getName(), "take_L");
+}
+
+// The messages name the file and the cause in one visible error.
+TEST_F(AudioImport, ImportErrorsNameTheFileAndTheCause)
+{
+    writeBytes(dir.file("text.wav"), "This is not a sound file.\n");
+    const struct {
+        std::string file;
+        std::string cause;
+    } cases[] = {
+        {dir.file("missing.wav"), std::strerror(ENOENT)},
+        {dir.file("text.wav"), "Format not recognised"},
+    };
+    for (const auto& c : cases) {
+        CapturingLog log;
+        EXPECT_EQ(project.importAudio(c.file), nullptr);
+        const auto errors = std::count_if(log.entries().begin(), log.entries().end(),
+                                          [](const CapturingLog::Entry& e) { return e.level == wxLOG_Error; });
+        EXPECT_EQ(errors, 1) << log.errorsText();
+        EXPECT_TRUE(log.contains(c.file, wxLOG_Error)) << log.errorsText();
+        EXPECT_TRUE(log.contains(c.cause, wxLOG_Error)) << log.errorsText();
+    }
+}
+
+// libsndfile reads such a file as the shorter one it is; the user hears of it.
+TEST_F(AudioImport, WavPromisingMoreThanItHoldsIsReported)
+{
+    writeWav(dir.file("whole.wav"), 1, 44100, 1000);
+    std::string bytes = readBytes(dir.file("whole.wav"));
+    const std::size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    const std::uint32_t promised = 200000;
+    std::memcpy(&bytes[data + 4], &promised, 4);
+    writeBytes(dir.file("promise.wav"), bytes);
+
+    CapturingLog log;
+    ProjectTrack* track = project.importAudio(dir.file("promise.wav"));
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(samplesOf(track).size(), 1000u);
+    EXPECT_TRUE(log.contains(dir.file("promise.wav"), wxLOG_Error)) << log.errorsText();
+    EXPECT_TRUE(log.contains("shorter than its header says", wxLOG_Error)) << log.errorsText();
+
+    // An honest file says nothing.
+    CapturingLog quiet;
+    ASSERT_NE(project.importAudio(dir.file("whole.wav")), nullptr);
+    EXPECT_FALSE(quiet.hasErrors()) << quiet.errorsText();
 }

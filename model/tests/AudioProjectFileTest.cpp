@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -172,11 +177,12 @@ TEST_F(AudioProjectFile, MissingOrShortSideFileLoadsSilentAndKeepsTheRange)
         bool remove;
         std::size_t bytes;        // what is left of take_L
         std::uint32_t samples;    // what the store holds after the load
+        const char* message;      // the error, which names the file
     };
     const Case cases[] = {
-        {"missing", true, 0, 0},
-        {"short, odd length", false, 7, 3},
-        {"empty", false, 0, 0},
+        {"missing", true, 0, 0, "AudioLibObject::serialize unable to open audio data file. Load failed."},
+        {"short, odd length", false, 7, 3, "is too short: it holds 3 samples, its segments use 5000"},
+        {"empty", false, 0, 0, "is too short: it holds 0 samples, its segments use 5000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,8 +196,8 @@ TEST_F(AudioProjectFile, MissingOrShortSideFileLoadsSilentAndKeepsTheRange)
         {
             Loaded loaded(dir.file("a.qvt"));
             ASSERT_NE(loaded.project, nullptr) << loaded.error;
-            EXPECT_TRUE(log.contains("AudioLibObject::serialize unable to open audio data file. Load failed.",
-                                     wxLOG_Error));
+            EXPECT_TRUE(log.contains(c.message, wxLOG_Error)) << log.errorsText();
+            EXPECT_TRUE(log.contains(c.remove ? "take_L" : dir.file("take_L"), wxLOG_Error)) << log.errorsText();
             const AudioDataTrack* data = loaded.audio(0);
             EXPECT_EQ(data->getSegment(0)->getLength(), frames) << "the recorded range stays";
             EXPECT_EQ(data->getSegment(0)->getStore()->getLength(), c.samples);
@@ -314,4 +320,25 @@ TEST_F(AudioProjectFile, ReopenedAudioTracksGetNewSalienceStoresAfterLoading)
         EXPECT_NEAR(store->lengthAtBirth, frames / 44100.0, 1e-6) << "made from the loaded placements";
     }
     Serialize::discardLoadedObjects();
+}
+
+// A write that fails for want of room names the cause, in the log and in the
+// save's error. The file size limit stands in for a full disk.
+TEST_F(AudioProjectFile, FailedSideFileWriteNamesTheCause)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    CapturingLog log;
+    std::string error;
+    const bool saved = saveProjectFile(dir.file("a.qvt"), *project, host.rows, error);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    EXPECT_FALSE(saved);
+    const std::string cause = std::strerror(EFBIG);
+    EXPECT_NE(error.find(cause), std::string::npos) << error;
+    EXPECT_NE(error.find(dir.file("take_")), std::string::npos) << error;
+    EXPECT_TRUE(log.contains(cause, wxLOG_Error)) << log.errorsText();
 }

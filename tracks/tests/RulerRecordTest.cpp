@@ -99,7 +99,7 @@ TEST_F(RulerRecord, LoadRestoresRulersAndPanels)
     EXPECT_FALSE(loaded->isAbsoluteTime());
     EXPECT_TRUE(loaded->getSnap());
     EXPECT_TRUE(loaded->getFollow());
-    EXPECT_EQ(loaded->getUserTracks(), std::vector<Track*>{rulerTrack(1)});
+    EXPECT_EQ(loaded->getUserTracks(), std::vector<TrackView*>{rulerTrack(1)});
     EXPECT_EQ(loaded->getTrack(), rulerTrack(1));
     // The ruler's submenu is in the track's menu again, showing its mode.
     wxMenu* menu = rulerTrack(1)->getContextMenu();

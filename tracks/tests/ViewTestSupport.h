@@ -9,10 +9,10 @@
 #include "model/Project.h"
 #include "testsupport/CapturingLog.h"
 #include "testsupport/GuiTest.h"
-#include "tracks/MouseInfo.h"
-#include "tracks/PaintInfo.h"
 #include "tracks/RulerTrack.h"
 #include "tracks/Track.h"
+#include "visualisations/MouseInfo.h"
+#include "visualisations/PaintInfo.h"
 #include "visualisations/RulerVis.h"
 #include "visualisations/Visualisation.h"
 

@@ -1,5 +1,5 @@
-#include "app/Mp3Decoder.h"
-#include "dialogs/ModelStrings.h"
+#include "session/Mp3Decoder.h"
+#include "model/ModelStrings.h"
 
 #include <sndfile.h>
 #include <wx/filename.h>

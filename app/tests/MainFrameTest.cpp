@@ -8,6 +8,7 @@
 #include "app/TrackSpacerWindow.h"
 #include "model/Project.h"
 #include "model/ProjectRuler.h"
+#include "model/tests/AudioTestFiles.h"
 #include "playback/Sequencer.h"
 #include "testsupport/CapturingLog.h"
 #include "testsupport/GuiTest.h"
@@ -29,6 +30,8 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -622,18 +625,29 @@ TEST_F(MainWindow, DamagedFilesGiveAnErrorAndNoProject)
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 
-TEST_F(MainWindow, OpeningWhileAProjectIsOpenIsRefusedVisibly)
+TEST_F(MainWindow, OpeningWhileAProjectIsOpenClosesItThroughTheQuestion)
 {
     frame->newProject();
     ASSERT_TRUE(frame->saveProject(path("a.qvt")));
     guitest::postMenuCommand(frame, MainFrame::ID_NewRulerTrack);
     Project* open = frame->getProject();
-    guitest::ModalAnswer answer([this](wxDialog* dialog) { return guitest::chooseFile(dialog, path("a.qvt")); });
+    int reply = wxID_CANCEL;
+    guitest::ModalAnswer answer([&](wxDialog* dialog) {
+        if (dynamic_cast<wxFileDialog*>(dialog))
+            return guitest::chooseFile(dialog, path("a.qvt"));
+        return reply;
+    });
     guitest::sendMenuCommand(frame, MainFrame::ID_OpenProject);
-    EXPECT_EQ(answer.count(), 0); // refused before any dialog
-    EXPECT_TRUE(log.contains("project already open", wxLOG_Error));
+    EXPECT_EQ(answer.count(), 1); // the question, cancelled: no file chooser
     EXPECT_EQ(frame->getProject(), open);
     EXPECT_EQ(frame->getTrackRows().size(), 2u);
+
+    reply = wxID_NO; // Discard
+    guitest::sendMenuCommand(frame, MainFrame::ID_OpenProject);
+    EXPECT_EQ(answer.count(), 3);
+    EXPECT_EQ(frame->getProjectFile(), path("a.qvt"));
+    EXPECT_EQ(frame->getTrackRows().size(), 1u);
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 
 TEST_F(MainWindow, FailedSaveIsAnErrorAndKeepsTheOldFile)
@@ -776,12 +790,12 @@ TEST_F(MainWindow, StartUpOffersTheImportDialogWhateverTheArguments)
 {
     const struct {
         const char* what;
-        wxArrayString arguments;
+        std::vector<std::string> arguments;
         bool projectExpected;
     } cases[] = {
         {"no argument", {}, false},
-        {"two arguments", wxArrayString(2, std::vector<wxString>{"a.wav", "b.wav"}.data()), false},
-        {"one argument that cannot be read", wxArrayString(1, std::vector<wxString>{"nothing.wav"}.data()), true},
+        {"two arguments", {"a.wav", "b.wav"}, false},
+        {"one argument that cannot be read", {"nothing.wav"}, true},
     };
     for (const auto& c : cases) {
         frame->closeProject();
@@ -794,6 +808,21 @@ TEST_F(MainWindow, StartUpOffersTheImportDialogWhateverTheArguments)
         EXPECT_EQ(log.hasErrors(), c.projectExpected) << c.what;
         EXPECT_EQ(menuEnabled(1014), c.projectExpected) << c.what;
     }
+    // The error of the file that cannot be read names it and the cause.
+    EXPECT_TRUE(log.contains("nothing.wav", wxLOG_Error)) << log.errorsText();
+    EXPECT_TRUE(log.contains(std::strerror(ENOENT), wxLOG_Error)) << log.errorsText();
+}
+
+// A name that is not valid UTF-8 is still the file's name: it is imported.
+TEST_F(MainWindow, StartUpImportsAFileWhoseNameIsNotUtf8)
+{
+    const std::string name = std::string(folder.fn_str()) + "/take\xff\xfe.wav";
+    audiotest::writeWav(name, 1, 44100, 4410);
+    guitest::ModalAnswer answer([](wxDialog*) { return wxID_CANCEL; });
+    runStartupImports(frame, {name});
+    ASSERT_NE(frame->getProject(), nullptr);
+    EXPECT_EQ(frame->getProject()->getAudioTrackNames().size(), 1u);
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 
 // ---------------------------------------------------------------------------

@@ -436,9 +436,9 @@ namespace {
 class MenuVis : public RecordingVis {
 public:
     using RecordingVis::RecordingVis;
-    void attachMenu(Track* owner, wxMenu* contextMenu) override
+    void attachMenu(TrackView* owner, wxMenu* contextMenu) override
     {
-        owner->Bind(wxEVT_MENU, &MenuVis::onCommand, this, 8500);
+        owner->getWindow()->Bind(wxEVT_MENU, &MenuVis::onCommand, this, 8500);
         auto* submenu = new wxMenu;
         submenu->Append(8500, "Do it");
         appendSubmenu(contextMenu, submenu, name);

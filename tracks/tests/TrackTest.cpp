@@ -173,7 +173,7 @@ TEST_F(TrackWindow, RulerTracksAreNumberedForTheWholeRun)
     EXPECT_EQ(rulerTrack(1)->getName(), "Ruler " + std::to_string(next));
     // The newest ruler is the active one, and a user of itself.
     EXPECT_EQ(project()->getActiveRuler(), static_cast<ProjectRuler*>(ruler(1)));
-    EXPECT_EQ(ruler(1)->getUserTracks(), std::vector<Track*>{rulerTrack(1)});
+    EXPECT_EQ(ruler(1)->getUserTracks(), std::vector<TrackView*>{rulerTrack(1)});
     frame->closeProject();
     frame->newProject();
     EXPECT_EQ(rulerTrack()->getName(), "Ruler " + std::to_string(next + 1));

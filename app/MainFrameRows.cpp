@@ -1,0 +1,233 @@
+// MainFrame: the track rows (track window, control panel, two spacers) and
+// their layout, as the project model and the session ask for them.
+#include "app/MainFrame.h"
+
+#include "app/RowLayout.h"
+#include "app/TrackSpacerWindow.h"
+#include "model/ModelStrings.h"
+#include "model/Project.h"
+#include "tracks/AudioTrack.h"
+#include "tracks/RulerTrack.h"
+#include "tracks/RulerTrackLabel.h"
+#include "tracks/Track.h"
+#include "tracks/TrackLabel.h"
+
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/scrolbar.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/toolbar.h>
+
+#include <algorithm>
+
+
+// ---------------------------------------------------------------------------
+// Track rows and layout
+
+void MainFrame::addTrackRow(Track* track, TrackLabel* label)
+{
+    TrackRow row;
+    row.track = track;
+    row.label = label;
+    row.trackSpacer = new TrackSpacerWindow(track);
+    row.labelSpacer = new TrackSpacerWindow(track);
+    trackRows.push_back(row);
+    labelColumn->Add(label->getSizer(), 0, 0, 0);
+    trackColumn->Add(track, 0, wxEXPAND, 0);
+    trackColumn->Add(row.trackSpacer, 0, wxEXPAND, 0);
+    labelColumn->Add(row.labelSpacer, 0, wxEXPAND, 0);
+}
+
+ProjectTrack* MainFrame::addAudioTrack(const std::string& name, float pan, float volume)
+{
+    auto* track = new AudioTrack(name, pan, volume);
+    if (Project* project = getProject())
+        track->setRuler(dynamic_cast<RulerVis*>(project->getActiveRuler()));
+    addTrackRow(track, track->getLabel());
+    columnsSizer->Layout();
+    Project::markCurrentChanged();
+    return track;
+}
+
+ProjectTrack* MainFrame::addMidiTrack(MidiDataTrack*, const std::string& name)
+{
+    wxLogError(_("MIDI track \"%s\" cannot be shown: MIDI track windows are not available yet."),
+               toWxString(name));
+    return nullptr;
+}
+
+ProjectTrack* MainFrame::addRulerTrack()
+{
+    auto* track = new RulerTrack(true);
+    addTrackRow(track, track->getLabel());
+    columnsSizer->Layout();
+    Project::markCurrentChanged();
+    return track;
+}
+
+void MainFrame::removeTrack(ProjectTrack* track)
+{
+    auto row = std::find_if(trackRows.begin(), trackRows.end(),
+                            [track](const TrackRow& r) { return static_cast<ProjectTrack*>(r.track) == track; });
+    if (row == trackRows.end()) {
+        wxLogError("MainFrame::removeTrack couldn't find track.");
+        return;
+    }
+    trackColumn->Detach(row->track);
+    trackColumn->Detach(row->trackSpacer);
+    labelColumn->Detach(row->label->getSizer());
+    labelColumn->Detach(row->labelSpacer);
+    row->trackSpacer->Destroy();
+    row->labelSpacer->Destroy();
+    trackRows.erase(row);
+    Project::markCurrentChanged();
+    layoutTracks();
+}
+
+void MainFrame::layoutTracks()
+{
+    if (!trackColumn || !labelColumn || !getProject())
+        return;
+    // The heights the column sizers received at their last layout pass.
+    const int available = trackColumn->GetSize().y;
+    const int width = trackColumn->GetSize().x;
+    const int labelWidth = labelColumn->GetSize().x;
+    const int first = yScrollBar->GetThumbPosition();
+
+    std::vector<RowLayoutInput> inputs;
+    inputs.reserve(trackRows.size());
+    for (const TrackRow& row : trackRows) {
+        const bool rulerPanel = dynamic_cast<RulerTrackLabel*>(row.label) != nullptr;
+        inputs.push_back({row.track->getPreferredHeight(), rulerPanel || row.track->isCollapsed()});
+    }
+    const RowLayoutResult layout = layoutRows(inputs, available, first, yScale);
+
+    for (std::size_t i = 0; i < trackRows.size(); ++i) {
+        const TrackRow& row = trackRows[i];
+        const int h = layout.heights[i];
+        if (h <= 0) {
+            hideTrackRow(row);
+            continue;
+        }
+        showTrackRow(row, h);
+        trackColumn->SetItemMinSize(row.track, width, h);
+        labelColumn->SetItemMinSize(row.label->getSizer(), labelWidth, h);
+    }
+
+    const int rows = static_cast<int>(trackRows.size());
+    if (layout.shown < rows) {
+        yScrollBar->SetScrollbar(first, layout.shown, rows, layout.shown, true);
+        yScrollBar->Enable(true);
+    } else {
+        yScrollBar->Enable(false);
+    }
+    columnsSizer->Layout();
+    Refresh(true);
+}
+
+void MainFrame::showTrackRow(const TrackRow& row, int height)
+{
+    row.track->setShown(true);
+    trackColumn->Show(row.track, true);
+    labelColumn->Show(row.label->getSizer(), true);
+    row.label->fitToHeight(height);
+    const bool spacers = !(dynamic_cast<RulerTrack*>(row.track) || row.track->isCollapsed());
+    trackColumn->Show(row.trackSpacer, spacers);
+    labelColumn->Show(row.labelSpacer, spacers);
+}
+
+void MainFrame::hideTrackRow(const TrackRow& row)
+{
+    row.track->setShown(false);
+    trackColumn->Show(row.track, false);
+    trackColumn->Show(row.trackSpacer, false);
+    labelColumn->Show(row.label->getSizer(), false);
+    labelColumn->Show(row.labelSpacer, false);
+}
+
+void MainFrame::destroyRows()
+{
+    for (const TrackRow& row : trackRows) {
+        trackColumn->Detach(row.track);
+        row.track->Destroy();
+        labelColumn->Detach(row.label->getSizer());
+        delete row.label;
+        labelColumn->Detach(row.labelSpacer);
+        row.labelSpacer->Destroy();
+        trackColumn->Detach(row.trackSpacer);
+        row.trackSpacer->Destroy();
+    }
+    trackRows.clear();
+}
+
+void MainFrame::onYScroll(wxScrollEvent&)
+{
+    layoutTracks();
+}
+
+void MainFrame::onYScale(wxScrollEvent&)
+{
+    yScale = yScaleSlider->GetValue() / 20.0;
+    layoutTracks();
+}
+
+void MainFrame::onSize(wxSizeEvent& event)
+{
+    // Lay the window out for its new size first, so that the rows are fitted
+    // to the column height they will really get, not the one before.
+    Layout();
+    layoutTracks();
+    event.Skip();
+}
+
+// ---------------------------------------------------------------------------
+// Rows as the session sees them
+
+std::vector<ProjectTrack*> MainFrame::rowTracks() const
+{
+    std::vector<ProjectTrack*> tracks;
+    for (const TrackRow& row : trackRows)
+        tracks.push_back(row.track);
+    return tracks;
+}
+
+void MainFrame::showLoadedRows(const std::vector<ProjectTrack*>& tracks)
+{
+    for (ProjectTrack* loaded : tracks) {
+        // The loader hands out only track windows as rows.
+        auto* track = dynamic_cast<Track*>(loaded);
+        if (track && track->getLabel())
+            addTrackRow(track, track->getLabel());
+    }
+}
+
+void MainFrame::projectOpened(bool loaded)
+{
+    toolbar->Enable(true);
+    enableProjectCommands();
+    // A loaded project can be zoomed as a new one can.
+    timeScaleSlider->Enable(true);
+    if (!loaded)
+        return;
+    for (const TrackRow& row : trackRows)
+        row.label->showLoadedState();
+    columnsSizer->Layout();
+    layoutTracks();
+}
+
+void MainFrame::projectClosing()
+{
+    transport.setSequencer(nullptr);
+    enableMenuItem(ID_ExportMidi, false);
+    enableMenuItem(ID_RunTranscriber, false);
+    for (int id : {ID_PlayPause, ID_Pause, ID_Stop, ID_SaveProject, ID_SaveProjectAs, ID_WriteMeterFile})
+        enableMenuItem(id, false);
+    timeScaleSlider->Enable(false);
+    timeScrollBar->Enable(false);
+}
+
+void MainFrame::audioAvailable()
+{
+    enableMenuItem(ID_RunTranscriber, true);
+}
