@@ -77,25 +77,17 @@ AudioDataTrack::~AudioDataTrack() = default;
 
 Serializable* AudioDataTrack::create(std::istream& in)
 {
-    auto* track = new AudioDataTrack(0.0f, 0.0f);
-    int id = -1;
-    in >> id;
-    loadMap[id] = track;
-    Serialize::skipLine(in);
-    return track;
+    return Serialize::enterCreated(new AudioDataTrack(0.0f, 0.0f), in);
 }
 
 void AudioDataTrack::serialize(std::ostream& out) const
 {
-    if (!Serialize::savePhase) {
-        if (Serialize::isRegistered(this))
-            return;
-        Serialize::registerObject(this);
+    const bool writing = Serialize::beginRecord(this, "AudioDataTrack", out, [&] {
         for (const AudioSegmentEntry& entry : placements)
             entry.segment->serialize(out);
+    });
+    if (!writing)
         return;
-    }
-    Serialize::writeHeader(this, "AudioDataTrack", out);
     Serialize::writeInt(static_cast<int>(placements.size()), out);
     for (const AudioSegmentEntry& entry : placements) {
         Serialize::writeRef(entry.segment, out);

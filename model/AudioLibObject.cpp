@@ -113,12 +113,7 @@ AudioLibObject::~AudioLibObject() = default;
 
 Serializable* AudioLibObject::create(std::istream& in)
 {
-    auto* store = new AudioLibObject(true);
-    int id = -1;
-    in >> id;
-    loadMap[id] = store;
-    Serialize::skipLine(in);
-    return store;
+    return Serialize::enterCreated(new AudioLibObject(true), in);
 }
 
 void AudioLibObject::FreeSamples::operator()(std::int16_t* memory) const
@@ -218,6 +213,27 @@ void AudioLibObject::requireLength(std::uint32_t end)
         reportShortSideFile();
 }
 
+void AudioLibObject::takeOwnSideFileName() const
+{
+    // Each store needs a side file of its own: two channels named alike (the
+    // same file imported twice, or names differing only in case on a
+    // case-insensitive disk) would otherwise write one file, and a reload
+    // would give both the same samples.
+    std::set<std::string> taken;
+    for (const auto& entry : oidMap)
+        if (auto* other = dynamic_cast<const AudioLibObject*>(entry.first); other && other != this)
+            taken.insert(lowerAscii(other->sideFileName()));
+    std::string base = usableFileName(sideFileName()) ? name : std::string("audio");
+    std::string unique = base;
+    for (int k = 2; taken.count(lowerAscii(lastComponent(unique))) != 0; ++k)
+        unique = base + "_" + std::to_string(k);
+    if (unique != name) {
+        wxLogMessage("AudioLibObject::serialize channel \"%s\" saved as \"%s\" so its sample file is its own.",
+                     fromUtf8(name), fromUtf8(unique));
+        name = unique;
+    }
+}
+
 void AudioLibObject::reportShortSideFile() const
 {
     wxLogError("AudioLibObject::serialize unable to open audio data file. Load failed.");
@@ -228,31 +244,8 @@ void AudioLibObject::reportShortSideFile() const
 
 void AudioLibObject::serialize(std::ostream& out) const
 {
-    if (!Serialize::savePhase) {
-        if (Serialize::isRegistered(this))
-            return;
-        // Each store needs a side file of its own: two channels named alike (the
-        // same file imported twice, or names differing only in case on a
-        // case-insensitive disk) would otherwise write one file, and a reload
-        // would give both the same samples.
-        std::set<std::string> taken;
-        for (const auto& entry : oidMap)
-            if (auto* other = dynamic_cast<const AudioLibObject*>(entry.first); other && other != this)
-                taken.insert(lowerAscii(other->sideFileName()));
-        std::string base = usableFileName(sideFileName()) ? name : std::string("audio");
-        std::string unique = base;
-        for (int k = 2; taken.count(lowerAscii(lastComponent(unique))) != 0; ++k)
-            unique = base + "_" + std::to_string(k);
-        if (unique != name) {
-            wxLogMessage("AudioLibObject::serialize channel \"%s\" saved as \"%s\" so its sample file is its own.",
-                         fromUtf8(name), fromUtf8(unique));
-            name = unique;
-        }
-        Serialize::registerObject(this);
+    if (!Serialize::beginRecord(this, "AudioLibObject", out, [this] { takeOwnSideFileName(); }))
         return;
-    }
-
-    Serialize::writeHeader(this, "AudioLibObject", out);
     Serialize::writeInt(static_cast<int>(sampleRate), out);
     Serialize::writeBool(flag, out);
     Serialize::writeString(name, out);

@@ -73,6 +73,9 @@ public:
 
 private:
     void scaleToFullScale();
+    // Registration pass of a save: renames the store when another store of
+    // the save already uses its side file name.
+    void takeOwnSideFileName() const;
     bool readSideFile(const std::string& path);
     void reportShortSideFile() const;
 

@@ -472,18 +472,15 @@ MidiDataTrack* CreateChordTrack(const std::vector<float>& chords, const std::vec
 
 void Project::serialize(std::ostream& out) const
 {
-    if (!Serialize::savePhase) {
-        if (Serialize::isRegistered(this))
-            return;
-        wxLogMessage(_("Project serialized - oidMap.size() = %i"), static_cast<int>(oidMap.size()));
-        Serialize::registerObject(this);
+    const bool writing = Serialize::beginRecord(this, "Project", out, [&] {
+        // The size the map had before the project entered it.
+        wxLogMessage(_("Project serialized - oidMap.size() = %i"), static_cast<int>(oidMap.size()) - 1);
         for (ProjectTrack* track : tracks)
             track->serialize(out);
-        if (activeRuler)
-            activeRuler->serialize(out);
+        Serialize::saveEach(out, activeRuler);
+    });
+    if (!writing)
         return;
-    }
-    Serialize::writeHeader(this, "Project", out);
     Serialize::writeDouble(length, out);
     Serialize::writeInt(static_cast<int>(tracks.size()), out);
     for (ProjectTrack* track : tracks)
@@ -548,10 +545,5 @@ void Project::serialize(std::istream& in)
 
 Serializable* Project::create(std::istream& in)
 {
-    Project* project = new Project();
-    int id = -1;
-    in >> id;
-    loadMap[id] = project;
-    Serialize::skipLine(in);
-    return project;
+    return Serialize::enterCreated(new Project(), in);
 }

@@ -350,6 +350,15 @@ Serializable* readRef(std::istream& in)
     return found == loadMap.end() ? nullptr : found->second;
 }
 
+Serializable* enterCreated(Serializable* object, std::istream& in)
+{
+    int id = 0;
+    if (readRawInt(in, id))
+        loadMap[id] = object;
+    skipLine(in);
+    return object;
+}
+
 void skipLine(std::istream& in)
 {
     if (!in.good())

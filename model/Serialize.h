@@ -74,6 +74,42 @@ void registerObject(const Serializable* object);
 // True when the object is in oidMap.
 bool isRegistered(const Serializable* object);
 
+// --- The record helper -------------------------------------------------------
+//
+// Every saved class writes its save operation and load factory through these
+// two, so that the passes stay alike in all of them:
+//
+//     void Foo::serialize(std::ostream& out) const
+//     {
+//         if (!Serialize::beginRecord(this, "Foo", out, [&] { Serialize::saveEach(out, bar, baz); }))
+//             return;
+//         Serialize::writeRef(bar, out);
+//         ...
+//         out << '\n';
+//     }
+//
+//     Serializable* Foo::create(std::istream& in) { return Serialize::enterCreated(new Foo, in); }
+
+// The frame of a save operation. Registration pass: an object not yet
+// registered is registered, then saveReferred() runs the save operation of
+// every object its record refers to that is saved with it; returns false, as
+// does an object registered before. Writing pass: writes the record's header
+// (token and id) and returns true; the caller writes its fields and the line end.
+template <typename SaveReferred>
+bool beginRecord(const Serializable* object, const char* token, std::ostream& out, SaveReferred&& saveReferred);
+
+// Runs the save operation of every object given that is not null.
+template <typename... Objects>
+void saveEach(std::ostream& out, const Objects*... objects)
+{
+    ((objects ? objects->serialize(out) : void()), ...);
+}
+
+// The load factory's steps for a freshly built default object: reads the
+// record's id, enters the object in loadMap under it, skips the rest of the
+// line and returns the object.
+Serializable* enterCreated(Serializable* object, std::istream& in);
+
 // The writing pass: sets savePhase and lets every object of oidMap write its
 // record in id order, including objects registered while it runs.
 void saveMap(std::ostream& out);
@@ -116,3 +152,18 @@ Factory getFactory(const std::string& token);
 const std::vector<std::string>& knownTokens();
 
 } // namespace Serialize
+
+template <typename SaveReferred>
+bool Serialize::beginRecord(const Serializable* object, const char* token, std::ostream& out,
+                            SaveReferred&& saveReferred)
+{
+    if (savePhase) {
+        writeHeader(object, token, out);
+        return true;
+    }
+    if (!isRegistered(object)) {
+        registerObject(object);
+        saveReferred();
+    }
+    return false;
+}

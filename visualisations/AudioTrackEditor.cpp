@@ -340,17 +340,8 @@ void AudioTrackEditor::segmentToolIdle(MouseInfo& info)
 
 void AudioTrackEditor::serialize(std::ostream& out) const
 {
-    if (!Serialize::savePhase) {
-        if (Serialize::isRegistered(this))
-            return;
-        Serialize::registerObject(this);
-        if (track)
-            track->serialize(out);
-        if (dataTrack)
-            dataTrack->serialize(out);
+    if (!Serialize::beginRecord(this, "AudioTrackEditor", out, [&] { Serialize::saveEach(out, track, dataTrack); }))
         return;
-    }
-    Serialize::writeHeader(this, "AudioTrackEditor", out);
     Serialize::writeRef(track, out);
     Serialize::writeRef(dataTrack, out);
     out.put('\n');
@@ -381,12 +372,7 @@ void AudioTrackEditor::serialize(std::istream& in)
 
 Serializable* AudioTrackEditor::create(std::istream& in)
 {
-    AudioTrackEditor* editor = new AudioTrackEditor(nullptr, nullptr);
-    Serializable* self = editor;
-    int id = Serialize::readInt(in);
-    loadMap[id] = self;
-    Serialize::skipLine(in);
-    return self;
+    return Serialize::enterCreated(new AudioTrackEditor(nullptr, nullptr), in);
 }
 
 void AudioTrackEditor::discardAfterFailedLoad()
