@@ -212,12 +212,21 @@ void Project::rebuildTrackLists()
     }
     midiDataTracks.swap(midi);
     rulerTracks.swap(rulers);
-    // The audio callback walks this list: swap it in under the lock, and free
-    // the old one after releasing it.
-    {
-        std::lock_guard<std::mutex> lock(mixLock);
-        audioTracks.swap(audio);
-    }
+    setAudioTracks(std::move(audio));
+}
+
+void Project::setAudioTracks(std::vector<ProjectTrack*> audio)
+{
+    std::vector<AudioDataTrack*> mix;
+    mix.reserve(audio.size());
+    for (ProjectTrack* track : audio)
+        if (AudioDataTrack* data = track->getAudioDataTrack())
+            mix.push_back(data);
+    audioTracks.swap(audio);
+    // The old list is freed when mix goes out of scope, after the lock is
+    // released: the callback never waits on an allocation.
+    std::lock_guard<std::mutex> lock(mixLock);
+    mixTracks.swap(mix);
 }
 
 // --- Track creation and removal ---------------------------------------------
@@ -268,11 +277,9 @@ ProjectTrack* Project::createAudioTrack()
     tracks.push_back(track);
     if (activeRuler)
         activeRuler->addTrack(track);
-    audioTracks.reserve(audioTracks.size() + 1);   // no allocation under the lock
-    {
-        std::lock_guard<std::mutex> lock(mixLock);
-        audioTracks.push_back(track);
-    }
+    std::vector<ProjectTrack*> audio = audioTracks;
+    audio.push_back(track);
+    setAudioTracks(std::move(audio));
     activeTrack = track;
     setTimeControlsFromRuler(track);
     return track;

@@ -9,10 +9,11 @@
 // tracks, rulers or audio channels it points to.
 //
 // Threads: everything runs on the GUI thread except mixAudio, which the audio
-// callback calls. What mixAudio reads (the audio track list, the audio solo
-// state and the audio data tracks' placements, samples, volume, pan and mute)
-// is changed on the GUI thread only while holding mixLock; the callback only
-// ever try-locks it.
+// callback calls. mixAudio reads model objects only: the list of the audio
+// tracks' data tracks (never the track windows), the audio solo state and the
+// data tracks' placements, samples, volume, pan and mute. All of it is changed
+// on the GUI thread only while holding mixLock, and a new list is built before
+// taking the lock and swapped in under it; the callback only ever try-locks it.
 
 #include "model/ProjectAudio.h"
 #include "model/Serializable.h"
@@ -157,6 +158,9 @@ private:
     friend class ProjectFileAccess;
 
     void setTimeControlsFromRuler(ProjectTrack* track);
+    // Makes audio the audio track list and swaps the list of their data
+    // tracks, built beforehand, in for mixAudio under mixLock.
+    void setAudioTracks(std::vector<ProjectTrack*> audio);
     void withdrawSolo(ProjectTrack* track);
 
     double playPosition = 0.0;
@@ -171,6 +175,8 @@ private:
     std::vector<ProjectTrack*> tracks;
     std::vector<AudioLibObject*> audioChannels;
     std::vector<ProjectTrack*> audioTracks;
+    // The data tracks of audioTracks, in the same order: what mixAudio walks.
+    std::vector<AudioDataTrack*> mixTracks;
     std::vector<MidiDataTrack*> midiDataTracks;
     std::vector<ProjectTrack*> rulerTracks;
     std::array<bool, 16> midiChannels{};

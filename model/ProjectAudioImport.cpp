@@ -187,10 +187,7 @@ ProjectTrack* Project::importAudio(const std::string& path)
         data->addSegment(segment, 0.0, 0);
         std::vector<ProjectTrack*> nextAudioTracks = audioTracks;
         nextAudioTracks.push_back(track);
-        {
-            std::lock_guard<std::mutex> lock(mixLock);
-            audioTracks.swap(nextAudioTracks);
-        }
+        setAudioTracks(std::move(nextAudioTracks));
         lastTrack = track;
     }
 
