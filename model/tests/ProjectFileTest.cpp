@@ -2,6 +2,8 @@
 
 #include "model/MeterResult.h"
 
+#include <filesystem>
+
 namespace {
 
 std::string repeated(const std::string& item, int times)
@@ -341,6 +343,41 @@ TEST_F(ProjectFileTest, TheMeterIsSavedWithoutTheGridAndTheThirtySeventhBand)
     EXPECT_EQ((std::vector<double>(3, 35.0)), signal);
     EXPECT_EQ(0.0, loaded->getBandAccent(signal, 36));
     EXPECT_TRUE(signal.empty());
+    discardLoaded();
+}
+
+TEST_F(ProjectFileTest, AFiveHourAnalysisOverAGigabyteSavesAndOpens)
+{
+    // Five hours at 172.265625 frames per second. All 36 bands of such an
+    // analysis write about 1.1 GB; one band holds the values this test checks,
+    // and a sparse tail after the closing record (never read, no disk space)
+    // brings the file to that size without the test holding 900 MB of bands.
+    const std::size_t frames = static_cast<std::size_t>(5 * 3600 * 172.265625);
+    auto* result = new MeterResult;
+    result->bars = new std::vector<double>{0.0, 2.0};
+    result->beats = new std::vector<double>{0.0, 1.0};
+    result->tatums = new std::vector<double>{0.0, 0.5};
+    result->bandAccents = new std::vector<std::vector<double>*>;
+    auto* accents = new std::vector<double>(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        (*accents)[i] = static_cast<double>(i % 1000) / 1000.0;
+    result->bandAccents->push_back(accents);
+    project->setMeter(result);
+
+    TemporaryFolder folder;
+    const std::string path = folder.file("long.qvt");
+    std::string error;
+    ASSERT_TRUE(saveProjectFile(path, *project, host.rows, error)) << error;
+    std::filesystem::resize_file(path, std::uintmax_t(1100) << 20);
+
+    std::vector<ProjectTrack*> rows;
+    Project* loaded = loadProjectFile(path, rows, error);
+    ASSERT_NE(nullptr, loaded) << error;
+    std::vector<double> signal;
+    loaded->getBandAccent(signal, 0);
+    ASSERT_EQ(frames, signal.size());
+    EXPECT_EQ(0.999, signal[999]);
+    EXPECT_EQ(static_cast<double>((frames - 1) % 1000) / 1000.0, signal[frames - 1]);
     discardLoaded();
 }
 
