@@ -1,5 +1,6 @@
 #include "model/AudioLibObject.h"
 
+#include "model/AtomicFile.h"
 #include "model/MixLock.h"
 #include "model/ProjectHost.h"
 #include "model/Serialize.h"
@@ -86,20 +87,21 @@ wxString fromUtf8(const std::string& text)
 }
 
 // Writes n samples as 16-bit little-endian values.
-bool writeSamples(std::FILE* file, const std::int16_t* samples, std::size_t n)
+void writeSamples(std::ostream& out, const std::int16_t* samples, std::size_t n)
 {
-    if (hostIsLittleEndian)
-        return std::fwrite(samples, sizeof(std::int16_t), n, file) == n;
+    if (hostIsLittleEndian) {
+        out.write(reinterpret_cast<const char*>(samples), static_cast<std::streamsize>(n * sizeof(std::int16_t)));
+        return;
+    }
     std::vector<std::int16_t> block;
     const std::size_t blockSize = 65536;
-    for (std::size_t done = 0; done < n; done += blockSize) {
+    for (std::size_t done = 0; done < n && out; done += blockSize) {
         const std::size_t count = std::min(blockSize, n - done);
         block.assign(samples + done, samples + done + count);
         swapBytes(block.data(), count);
-        if (std::fwrite(block.data(), sizeof(std::int16_t), count, file) != count)
-            return false;
+        out.write(reinterpret_cast<const char*>(block.data()),
+                  static_cast<std::streamsize>(count * sizeof(std::int16_t)));
     }
-    return true;
 }
 
 } // namespace
@@ -223,9 +225,25 @@ void AudioLibObject::takeOwnSideFileName() const
     for (const auto& entry : oidMap)
         if (auto* other = dynamic_cast<const AudioLibObject*>(entry.first); other && other != this)
             taken.insert(lowerAscii(other->sideFileName()));
+    // Nor may it replace a file of the folder that this store did not load or
+    // save: another project saved there holds its samples in files named after
+    // its channels, and two recordings of one file name would share them. A
+    // store whose samples failed to load writes nothing and keeps its name.
+    const std::string dir = projectDir();
+    const auto usedElsewhere = [&](const std::string& fileName) {
+        if (taken.count(lowerAscii(fileName)) != 0)
+            return true;
+        if (sideFileMissing)
+            return false;
+        const fs::path candidate = fs::path(joinPath(dir, fileName));
+        std::error_code error;
+        if (!fs::exists(candidate, error))
+            return false;
+        return ownSideFile.empty() || !fs::equivalent(candidate, fs::path(ownSideFile), error);
+    };
     std::string base = usableFileName(sideFileName()) ? name : std::string("audio");
     std::string unique = base;
-    for (int k = 2; taken.count(lowerAscii(lastComponent(unique))) != 0; ++k)
+    for (int k = 2; usedElsewhere(lastComponent(unique)); ++k)
         unique = base + "_" + std::to_string(k);
     if (unique != name) {
         wxLogMessage("AudioLibObject::serialize channel \"%s\" saved as \"%s\" so its sample file is its own.",
@@ -260,26 +278,23 @@ void AudioLibObject::serialize(std::ostream& out) const
                      fromUtf8(path));
         return;
     }
-    // Written to a temporary file first, so a failed write cannot clobber the
-    // samples of the previous save.
-    const std::string temporary = path + ".tmp~";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
+    // Written to a temporary file, renamed into place only when the whole
+    // save was written: a save that fails on a later channel or on the project
+    // file leaves the previous save's samples and project file together.
+    auto file = std::make_unique<AtomicFile>(path);
+    if (!file->isOpen()) {
         wxLogError("AudioLibObject::serialize unable to open audio data file for writing. Save failed.");
-        Serialize::reportSaveFailure("cannot write the audio data file " + path);
+        Serialize::reportSaveFailure("cannot write the audio data file " + path + ": " + file->error());
         return;
     }
-    const bool written = writeSamples(file, samples.get(), sampleCount);
-    const bool closed = std::fclose(file) == 0;
-    std::error_code error;
-    if (written && closed)
-        fs::rename(temporary, path, error);
-    if (!written || !closed || error) {
-        std::remove(temporary.c_str());
+    writeSamples(file->stream(), samples.get(), sampleCount);
+    if (!file->stream()) {
         wxLogError("AudioLibObject::serialize unable to write audio data file \"%s\". Save failed.",
                    fromUtf8(path));
-        Serialize::reportSaveFailure("cannot write the audio data file " + path);
+        Serialize::reportSaveFailure("cannot write the audio data file " + path + " (is the disk full?)");
+        return;
     }
+    Serialize::addSideFile(std::move(file), [this, path] { ownSideFile = path; });
 }
 
 void AudioLibObject::serialize(std::istream& in)
@@ -294,7 +309,8 @@ void AudioLibObject::serialize(std::istream& in)
     sampleRate = static_cast<std::uint32_t>(rate);
 
     loaded = true;
-    sideFileMissing = !usableFileName(sideFileName()) || !readSideFile(joinPath(projectDir(), sideFileName()));
+    ownSideFile = joinPath(projectDir(), sideFileName());
+    sideFileMissing = !usableFileName(sideFileName()) || !readSideFile(ownSideFile);
     if (sideFileMissing) {
         wxLogError("AudioLibObject::serialize unable to open audio data file. Load failed.");
         wxLogError("AudioLibObject::serialize the audio data file \"%s\" is missing or unreadable in \"%s\".",

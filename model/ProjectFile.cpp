@@ -232,8 +232,24 @@ bool saveProjectFile(const std::string& path, const Project& project,
         return false;
     }
     Serialize::clearSaveFailure();
+    // Every file of the save (the channels' side files and the project file)
+    // is written in full to a temporary file before any replaces its target;
+    // a failure removes the temporaries and leaves every old file as it was.
+    struct DiscardSideFiles {
+        ~DiscardSideFiles() { Serialize::discardSideFiles(); }
+    } discardSideFiles;
     writeProject(file.stream(), project, rows);
+    if (Serialize::saveFailure().empty())
+        Serialize::finishSideFiles();
     if (!Serialize::saveFailure().empty()) {
+        error = "Cannot save the project as " + quoted(path) + ": " + Serialize::saveFailure() + ".";
+        return false;
+    }
+    if (!file.finish()) {
+        error = "Cannot save the project as " + quoted(path) + ": " + file.error() + ".";
+        return false;
+    }
+    if (!Serialize::commitSideFiles()) {
         error = "Cannot save the project as " + quoted(path) + ": " + Serialize::saveFailure() + ".";
         return false;
     }

@@ -1,5 +1,6 @@
 #include "model/Serialize.h"
 
+#include "model/AtomicFile.h"
 #include "model/Project.h"
 #include "model/Serializable.h"
 
@@ -466,6 +467,62 @@ const std::string& saveFailure()
 void clearSaveFailure()
 {
     saveFailureText.clear();
+    discardSideFiles();
+}
+
+namespace {
+
+struct PendingSideFile {
+    std::unique_ptr<AtomicFile> file;
+    std::function<void()> committed;
+};
+
+std::vector<PendingSideFile>& pendingSideFiles()
+{
+    static std::vector<PendingSideFile> pending;
+    return pending;
+}
+
+} // namespace
+
+void addSideFile(std::unique_ptr<AtomicFile> file, std::function<void()> committed)
+{
+    pendingSideFiles().push_back({std::move(file), std::move(committed)});
+}
+
+bool finishSideFiles()
+{
+    for (PendingSideFile& pending : pendingSideFiles()) {
+        if (!pending.file->finish()) {
+            reportSaveFailure("cannot write the audio data file " + pending.file->target() + ": " +
+                              pending.file->error());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool commitSideFiles()
+{
+    bool all = true;
+    for (PendingSideFile& pending : pendingSideFiles()) {
+        if (!pending.file->commit()) {
+            reportSaveFailure("cannot put the audio data file " + pending.file->target() + " in place: " +
+                              pending.file->error());
+            all = false;
+            continue;
+        }
+        if (pending.committed)
+            pending.committed();
+    }
+    pendingSideFiles().clear();
+    return all;
+}
+
+void discardSideFiles()
+{
+    // Destroying an uncommitted AtomicFile removes its temporary.
+    pendingSideFiles().clear();
 }
 
 bool setFactory(const std::string& token, Factory create)

@@ -19,11 +19,14 @@
 // the pass flag are global and serve one save or load at a time, on the GUI
 // thread only.
 
+#include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class AtomicFile;
 class Serializable;
 class Project;
 
@@ -138,6 +141,22 @@ void discardLoadedObjects();
 void reportSaveFailure(const std::string& what);
 const std::string& saveFailure();
 void clearSaveFailure();
+
+// Side files of the save being written: each is written in full to its
+// temporary file (AtomicFile) and handed over here; none replaces its target
+// until the whole save, the project file included, was written. committed runs
+// once the file is in place. clearSaveFailure() starts a save and removes the
+// temporaries of one that was never committed.
+void addSideFile(std::unique_ptr<AtomicFile> file, std::function<void()> committed);
+// Finishes every side file (false, and the save failure reported, when one
+// could not be written in full); nothing is renamed yet.
+bool finishSideFiles();
+// Renames every side file over its target; false (the save failure reported)
+// when a rename failed. Call only after finishSideFiles and the project file
+// were finished.
+bool commitSideFiles();
+// Removes every side file temporary not renamed yet, leaving the targets alone.
+void discardSideFiles();
 
 // Load factories by class token. Only the tokens of the project file format are
 // accepted ("Project", "RulerTrack", ..., "YinVis"); a library registers the
