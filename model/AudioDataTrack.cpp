@@ -133,6 +133,12 @@ void AudioDataTrack::serialize(std::istream& in)
         Serialize::reportDamage("AudioDataTrack: bad volume, pan or mute");
         return;
     }
+    // The panel sets both from 0 to 1; anything else is damage (a huge volume
+    // makes the mix overflow, a negative one plays inverted and louder).
+    if (loadedVolume < 0.0 || loadedVolume > 1.0 || loadedPan < 0.0 || loadedPan > 1.0) {
+        Serialize::reportDamage("AudioDataTrack: volume or pan outside 0 to 1");
+        return;
+    }
     placements.swap(loaded);
     volume = static_cast<float>(loadedVolume);
     pan = static_cast<float>(loadedPan);

@@ -213,11 +213,27 @@ Project* readProject(std::istream& in, std::vector<ProjectTrack*>& rows, std::st
             rows.push_back(track);
         }
     }
+    // Each track of the project has a row: one without would stay hidden and
+    // still play.
+    if (error.empty() && rows.size() != projectTracks.size())
+        error = "the closing record \"MainFrame\" leaves a track of the project without a row";
+    std::vector<const Serializable*> reached;
+    if (error.empty()) {
+        reached = Serialize::reachableFrom({project});
+        for (const Serializable* object : reached) {
+            auto* track = dynamic_cast<const ProjectTrack*>(object);
+            if (track && projectTracks.count(const_cast<ProjectTrack*>(track)) == 0) {
+                error = "a track the project does not list is used by one it lists";
+                break;
+            }
+        }
+    }
     if (!error.empty()) {
         rows.clear();
         Serialize::discardLoadedObjects();
         return nullptr;
     }
+    Serialize::freeUnreached(reached);
     return project;
 }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <exception>
 #include <istream>
+#include <iterator>
 #include <limits>
 #include <ostream>
 #include <set>
@@ -450,6 +451,37 @@ void discardLoadedObjects()
     // A loaded project made itself the current project; the one before it is
     // current again.
     ProjectFileAccess::setCurrent(currentBeforeLoad);
+}
+
+std::vector<const Serializable*> reachableFrom(const std::vector<const Serializable*>& roots)
+{
+    oidMap.clear();
+    savePhase = false;
+    std::ostream nowhere(nullptr);   // the registration pass writes nothing
+    for (const Serializable* root : roots)
+        if (root)
+            root->serialize(nowhere);
+    std::vector<const Serializable*> reached;
+    reached.reserve(oidMap.size());
+    for (const auto& entry : oidMap)
+        reached.push_back(entry.first);
+    oidMap.clear();
+    return reached;
+}
+
+void freeUnreached(const std::vector<const Serializable*>& reached)
+{
+    const std::set<const Serializable*> keep(reached.begin(), reached.end());
+    std::set<Serializable*> discarded;
+    for (auto it = loadMap.rbegin(); it != loadMap.rend(); ++it) {
+        Serializable* object = it->second;
+        if (!object || keep.count(object) != 0 || !discarded.insert(object).second)
+            continue;
+        wxLogMessage("Serialize::load: record %i is not used by the project; freed.", it->first);
+        object->discardAfterFailedLoad();
+    }
+    for (auto it = loadMap.begin(); it != loadMap.end();)
+        it = discarded.count(it->second) != 0 ? loadMap.erase(it) : std::next(it);
 }
 
 void reportSaveFailure(const std::string& what)

@@ -135,6 +135,15 @@ const std::string& loadError();
 // load refused after Serialize::load returned (a bad closing record).
 void discardLoadedObjects();
 
+// After a load that read well: the loaded objects a save of roots would
+// write (those its registration pass reaches). Leaves oidMap empty.
+std::vector<const Serializable*> reachableFrom(const std::vector<const Serializable*>& roots);
+// Frees every object of loadMap that is not in reached, in descending id
+// order through Serializable::discardAfterFailedLoad, and takes it out of
+// loadMap: records nothing refers to (a segment without a placement, a track
+// the project does not list) would otherwise never be freed.
+void freeUnreached(const std::vector<const Serializable*>& reached);
+
 // For save operations that write beside the project file (sample side files):
 // the save is incomplete; the project file is then not replaced. The first
 // report of a save is kept; clearSaveFailure() starts a save.

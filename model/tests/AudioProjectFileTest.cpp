@@ -380,3 +380,57 @@ TEST_F(AudioProjectFile, AnotherProjectsSideFilesInTheFolderAreNotReplaced)
     ASSERT_NE(b.project, nullptr) << b.error;
     EXPECT_EQ(storeSamples(*b.audio(0)->getSegment(0)->getStore()), otherLeft);
 }
+
+TEST_F(AudioProjectFile, VolumeAndPanOutsideWhatThePanelSetsAreRefused)
+{
+    ASSERT_TRUE(save(dir.file("a.qvt")));
+    const std::string text = readBytes(dir.file("a.qvt"));
+    // Items: AudioDataTrack id count segment start startSample volume pan mute.
+    const struct {
+        const char* what;
+        int item;
+        const char* value;
+        bool opens;
+    } cases[] = {
+        {"volume 1e300", 6, "1e300", false}, {"volume -5", 6, "-5", false}, {"pan 2", 7, "2", false},
+        {"pan -0.1", 7, "-0.1", false},      {"volume 0", 6, "0", true},    {"pan 1", 7, "1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string changed = withItem(text, "AudioDataTrack", c.item, c.value);
+        ASSERT_NE(changed, text);
+        writeBytes(dir.file("changed.qvt"), changed);
+        CapturingLog log;
+        Loaded loaded(dir.file("changed.qvt"));
+        EXPECT_EQ(loaded.project != nullptr, c.opens) << loaded.error;
+    }
+}
+
+TEST_F(AudioProjectFile, RecordsNothingRefersToAreFreedAfterTheLoad)
+{
+    // A channel and a segment without a placement, and a whole audio track the
+    // project does not list, added before the closing record. The load keeps
+    // the project as it was and frees them (the sanitizer builds catch a leak).
+    ASSERT_TRUE(save(dir.file("a.qvt")));
+    std::string text = readBytes(dir.file("a.qvt"));
+    const std::size_t closing = text.find("MainFrame ");
+    int next = 0;
+    for (std::size_t at = 0; at < closing; at = text.find('\n', at) + 1)
+        ++next;   // one record per line: the next free id
+    const std::string ruler = lineStartingWith(text, "RulerVis").substr(9, 1);
+    const auto id = [&next](int k) { return std::to_string(next + k); };
+    const std::string orphans = "AudioLibObject " + id(0) + " 44100 true 6 take_L \n" +
+                                "AudioSegment " + id(1) + " " + id(0) + " 0 100 \n" +
+                                "AudioDataTrack " + id(2) + " 1 " + id(1) + " 0 0 0.5 0.5 false \n" +
+                                "AudioTrack " + id(3) + " 5 extra " + ruler + " " + id(2) + " \n";
+    text.insert(closing, orphans);
+    writeBytes(dir.file("orphans.qvt"), text);
+
+    Loaded loaded(dir.file("orphans.qvt"));
+    ASSERT_NE(loaded.project, nullptr) << loaded.error;
+    EXPECT_EQ(loaded.project->getTracks().size(), 3u);
+    EXPECT_EQ(loaded.rows.size(), 3u);
+    EXPECT_EQ(storeSamples(*loaded.audio(0)->getSegment(0)->getStore()), expectedChannel(0, frames));
+    for (const auto& entry : loadMap)
+        EXPECT_LT(entry.first, next) << "record " << entry.first << " was kept";
+}

@@ -210,6 +210,12 @@ TEST_F(ProjectFileTest, DamagedFilesAreRefusedAndTheOpenProjectStays)
                                               "MainFrame 1 1 \n"},
         {"two projects", projectRecord(0, "1 1", "2", "1") + ruler + rulerVis + projectRecord(3, "1 1", "2", "1") +
                              "MainFrame 1 1 \n"},
+        {"closing record listing no rows", projectRecord(0, "1 1", "2", "1") + ruler + rulerVis + "MainFrame 0 \n"},
+        {"closing record leaving a track out", projectRecord(0, "2 1 3", "2", "1") + ruler + rulerVis +
+                                                   "RulerTrack 3 5 Other 4 \nRulerVis 4 0 10 3 \nMainFrame 1 1 \n"},
+        {"a listed track uses one the project does not list",
+         projectRecord(0, "2 1 5", "2", "1") + ruler + rulerVis + "RulerTrack 3 5 Other 4 \nRulerVis 4 0 10 3 \n" +
+             "MidiTrack 5 4 Lead 4 6 \nMidiDataTrack 6 1 0 0 1 false 0 \nMainFrame 2 1 5 \n"},
         {"MIDI channel out of range", projectRecord(0, "2 1 3", "2", "1") + ruler + rulerVis + "MidiTrack 3 4 Lead 2 4 \n" +
                                           "MidiDataTrack 4 1 200 0 1 false 0 \n" + "MainFrame 2 1 3 \n"},
     };
