@@ -112,11 +112,12 @@ MinMax AudioTrackEditor::getMinMax(double t0, double t1)
     if (blockSize / sampleRate > t1 - t0) {
         // Shorter than one block: the samples themselves.
         const std::int64_t s0 = samplePosition(t0);
-        const std::int64_t s1 = samplePosition(t1) + 1;
         const std::int64_t length = dataLength(*dataTrack);
         if (s0 < 0 || s0 >= length)
             return MinMax{0, 0};
-        const std::int64_t end = std::min(s1, length);
+        // Clamped before adding one: far out on the time axis the position
+        // is already the largest there is.
+        const std::int64_t end = std::min(samplePosition(t1), length - 1) + 1;
         // Under one block, so a handful of samples.
         std::array<double, 16> values{};
         std::uint32_t start = static_cast<std::uint32_t>(s0);

@@ -301,12 +301,22 @@ void RulerVis::drawMeterMarks(const PaintInfo& info)
     const int h = info.height;
     MeterLevels levels = meterLevels(manualLevels, showBars, showBeats, showTatums, showGrid, spanWidth);
 
+    // At most one line per pixel column and level: a dense meter (thousands
+    // of marks per pixel when zoomed out) would otherwise cost one drawing
+    // call per mark. The times stay complete for the snap search.
+    std::vector<char> taken;
     auto drawLevel = [&](int level, const wxColour& colour, int length, std::vector<double>& times,
                          std::vector<int>& xs) {
         times = project->getMeter(level, info.spanStart, info.spanEnd);
         dc.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
+        taken.assign(static_cast<std::size_t>(std::max(info.width, 0)) + 1, 0);
         for (double time : times) {
             int x = timeToX(time, info.spanStart, info.pixelsPerSecond);
+            if (x >= 0 && x < static_cast<int>(taken.size())) {
+                if (taken[static_cast<std::size_t>(x)])
+                    continue;
+                taken[static_cast<std::size_t>(x)] = 1;
+            }
             dc.DrawLine(x, h - length, x, h);
             xs.push_back(x);
         }
