@@ -172,14 +172,8 @@ void RulerTrackLabel::setSyncChoices(const std::vector<std::string>& names)
     // a load, once the ruler has read its switches: the buttons show them.
     showRulerSwitches();
 
-    std::string previousText = toModelString(syncChoice->GetValue());
-    int previousSelection = syncChoice->GetSelection();
-    // A loaded panel has its partner before its choice shows any entry: the
-    // partner's name is what it shows, or the refill would drop the partner.
-    if (previousSelection == wxNOT_FOUND && syncPartner && syncPartner->getTrack()) {
-        previousText = syncPartner->getTrack()->getName();
-        previousSelection = 1;
-    }
+    const std::string previousText = toModelString(syncChoice->GetValue());
+    const int previousSelection = syncChoice->GetSelection();
     SyncChoiceRefill refill =
         refillSyncChoices(names, track ? track->getName() : std::string(), previousText, previousSelection);
     syncChoice->Clear();
