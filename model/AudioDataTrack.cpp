@@ -2,6 +2,7 @@
 
 #include "model/AudioSegment.h"
 #include "model/MixLock.h"
+#include "model/SampleRate.h"
 #include "model/Serialize.h"
 
 #include <wx/log.h>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr double callbackRate = 44100.0;   // the audio callback's sample axis
 
 // trunc(seconds x rate) as a start sample, kept inside 0 .. 2^32 - 1.
 std::uint32_t sampleAt(double seconds, double rate)
@@ -223,7 +223,7 @@ void AudioDataTrack::getSamples(std::uint32_t& start, std::uint32_t& count, doub
 
 void AudioDataTrack::getSamples(std::uint32_t& start, std::uint32_t& count, double* out, int& sampleRate) const
 {
-    sampleRate = 44100;
+    sampleRate = projectSampleRate;
     getSamples(start, count, out);
 }
 
@@ -314,7 +314,7 @@ void AudioDataTrack::moveSegment(int index, double dt)
             entry.start = 0.0;
             entry.startSample = 0;
         } else {
-            entry.startSample = sampleAt(entry.start, callbackRate);
+            entry.startSample = sampleAt(entry.start, projectSampleRate);
         }
     }
     markChanged();

@@ -1,6 +1,7 @@
 #include "model/AudioSegment.h"
 
 #include "model/AudioLibObject.h"
+#include "model/SampleRate.h"
 #include "model/Serialize.h"
 
 #include <wx/intl.h>
@@ -86,7 +87,7 @@ const std::int16_t* AudioSegment::getSamples(std::uint32_t offset, std::uint32_t
 const std::int16_t* AudioSegment::getAllSamples(std::uint32_t& sampleRate) const
 {
     if (!store) {
-        sampleRate = 44100;
+        sampleRate = projectSampleRate;
         return nullptr;
     }
     sampleRate = store->getSampleRate();

@@ -15,7 +15,9 @@
 // on the GUI thread only while holding mixLock, and a new list is built before
 // taking the lock and swapped in under it; the callback only ever try-locks it.
 
+#include "model/MeterLevel.h"
 #include "model/ProjectAudio.h"
+#include "model/SampleRate.h"
 #include "model/Serializable.h"
 
 #include <array>
@@ -123,12 +125,15 @@ public:
     // are gone and the audio stream has stopped.
     void collectAudio();
 
-    // Meter store (ProjectMeter.cpp). Levels: 0 bars, 1 beats, 2 tatums, 4 grid.
-    // Takes ownership of result.
+    // Meter store (ProjectMeter.cpp). Takes ownership of result.
     void setMeter(MeterResult* result);
-    std::vector<double> getMeter(int level, double from, double to) const;
+    // The times of one level in [from, to]; a value that is no level logs an
+    // error and gives none.
+    std::vector<double> getMeter(MeterLevel level, double from, double to) const;
     bool hasMeter() const { return !bars.empty(); }
-    void generateGrid(int level, unsigned n);
+    // The grid: the times of level (bars, beats or tatums) with n times put
+    // evenly between each two.
+    void generateGrid(MeterLevel level, unsigned n);
     // out: a copy of signal index; returns its frame rate, or 0.0 (out empty)
     // for an index past the signals.
     double getBandAccent(std::vector<double>& out, unsigned index) const;
@@ -168,7 +173,7 @@ private:
     ProjectHost* mainFrame = nullptr;
     double length = 60.0;
     ProjectTrack* activeTrack = nullptr;
-    int sampleRate = 44100;
+    int sampleRate = projectSampleRate;
     ProjectRuler* activeRuler = nullptr;
     std::vector<double> bars, beats, tatums, grid;
     std::vector<std::vector<double>> bandAccents;

@@ -11,6 +11,7 @@
 #include "model/ProjectHost.h"
 #include "model/ProjectRuler.h"
 #include "model/ProjectTrack.h"
+#include "model/SampleRate.h"
 
 #include <sndfile.h>
 #include <wx/intl.h>
@@ -30,7 +31,6 @@
 namespace {
 
 constexpr int blockFrames = 4096;
-constexpr int importRate = 44100;
 constexpr float importVolume = 0.8f;
 
 wxString fromUtf8(const std::string& text)
@@ -108,7 +108,7 @@ ProjectTrack* Project::importAudio(const std::string& path)
     }
 
     AudioImportUi& ui = AudioImportUi::get();
-    if (info.samplerate != importRate) {
+    if (info.samplerate != projectSampleRate) {
         ui.rateRefused(_("Sample rate of audio file is not 44.1kHz. Resampling is not implemented in this version of Korbelt.")
                            .utf8_str()
                            .data());

@@ -48,7 +48,7 @@ void Project::setPlayPosition(double seconds, double pitch)
     }
     // Both ends count: a bar exactly at the previous position counts again,
     // and a step backwards passes no bar.
-    const bool passed = !getMeter(0, playPosition, seconds).empty();
+    const bool passed = !getMeter(MeterLevel::Bars, playPosition, seconds).empty();
     playPosition = seconds;
     barPassed = passed;
     for (ProjectTrack* track : tracks)

@@ -305,7 +305,7 @@ void RulerVis::drawMeterMarks(const PaintInfo& info)
     // of marks per pixel when zoomed out) would otherwise cost one drawing
     // call per mark. The times stay complete for the snap search.
     std::vector<char> taken;
-    auto drawLevel = [&](int level, const wxColour& colour, int length, std::vector<double>& times,
+    auto drawLevel = [&](MeterLevel level, const wxColour& colour, int length, std::vector<double>& times,
                          std::vector<int>& xs) {
         times = project->getMeter(level, info.spanStart, info.spanEnd);
         dc.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
@@ -322,13 +322,13 @@ void RulerVis::drawMeterMarks(const PaintInfo& info)
         }
     };
     if (levels.bars)
-        drawLevel(0, barColour, 15, marks.barTimes, marks.barX);
+        drawLevel(MeterLevel::Bars, barColour, 15, marks.barTimes, marks.barX);
     if (levels.beats)
-        drawLevel(1, beatColour, 10, marks.beatTimes, marks.beatX);
+        drawLevel(MeterLevel::Beats, beatColour, 10, marks.beatTimes, marks.beatX);
     if (levels.tatums)
-        drawLevel(2, tatumColour, 5, marks.tatumTimes, marks.tatumX);
+        drawLevel(MeterLevel::Tatums, tatumColour, 5, marks.tatumTimes, marks.tatumX);
     if (levels.grid)
-        drawLevel(4, tatumColour, 5, marks.gridTimes, marks.gridX);
+        drawLevel(MeterLevel::Grid, tatumColour, 5, marks.gridTimes, marks.gridX);
 }
 
 // --- modes -------------------------------------------------------------------
@@ -395,7 +395,7 @@ void RulerVis::onCustomGrid(wxCommandEvent&)
     showGrid = true;
     checkMenuItem(ID_MeterLevels, true);
     if (Project* project = Project::getCurrent())
-        project->generateGrid(1, static_cast<unsigned>(divisions - 1));
+        project->generateGrid(MeterLevel::Beats, static_cast<unsigned>(divisions - 1));
     propagateSpan();
 }
 

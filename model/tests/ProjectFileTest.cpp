@@ -219,7 +219,7 @@ TEST_F(ProjectFileTest, DamagedFilesAreRefusedAndTheOpenProjectStays)
         {"MIDI channel out of range", projectRecord(0, "2 1 3", "2", "1") + ruler + rulerVis + "MidiTrack 3 4 Lead 2 4 \n" +
                                           "MidiDataTrack 4 1 200 0 1 false 0 \n" + "MainFrame 2 1 3 \n"},
     };
-    const std::vector<double> barsBefore = project->getMeter(0, 0, 1e9);
+    const std::vector<double> barsBefore = project->getMeter(MeterLevel::Bars, 0, 1e9);
     for (const Case& c : cases) {
         std::vector<ProjectTrack*> rows{row(0)};
         std::string error;
@@ -232,7 +232,7 @@ TEST_F(ProjectFileTest, DamagedFilesAreRefusedAndTheOpenProjectStays)
     // The open project was not touched.
     EXPECT_EQ(1u, project->getTracks().size());
     EXPECT_EQ(0, project->allocateMidiChannel());
-    EXPECT_EQ(barsBefore, project->getMeter(0, 0, 1e9));
+    EXPECT_EQ(barsBefore, project->getMeter(MeterLevel::Bars, 0, 1e9));
 }
 
 TEST_F(ProjectFileTest, EveryTruncationOfAFileIsRefused)
@@ -333,7 +333,7 @@ TEST_F(ProjectFileTest, TheMeterIsSavedWithoutTheGridAndTheThirtySeventhBand)
     for (int band = 0; band < 37; ++band)
         result->bandAccents->push_back(new std::vector<double>(band == 36 ? 0 : 3, band));
     project->setMeter(result);
-    project->generateGrid(1, 1);
+    project->generateGrid(MeterLevel::Beats, 1);
     std::vector<double> signal;
     EXPECT_EQ(172.265625, project->getBandAccent(signal, 36));
 
@@ -342,9 +342,9 @@ TEST_F(ProjectFileTest, TheMeterIsSavedWithoutTheGridAndTheThirtySeventhBand)
     Project* loaded = loadText(saveText(*project), rows, error);
     ASSERT_NE(nullptr, loaded) << error;
     EXPECT_TRUE(loaded->hasMeter());
-    EXPECT_EQ((std::vector<double>{0.0, 2.0, 1234.57}), loaded->getMeter(0, 0, 1e9));
-    EXPECT_EQ((std::vector<double>{0.0, 1.0, 2.0}), loaded->getMeter(1, 0, 1e9));
-    EXPECT_TRUE(loaded->getMeter(4, 0, 1e9).empty());
+    EXPECT_EQ((std::vector<double>{0.0, 2.0, 1234.57}), loaded->getMeter(MeterLevel::Bars, 0, 1e9));
+    EXPECT_EQ((std::vector<double>{0.0, 1.0, 2.0}), loaded->getMeter(MeterLevel::Beats, 0, 1e9));
+    EXPECT_TRUE(loaded->getMeter(MeterLevel::Grid, 0, 1e9).empty());
     EXPECT_EQ(172.265625, loaded->getBandAccent(signal, 35));
     EXPECT_EQ((std::vector<double>(3, 35.0)), signal);
     EXPECT_EQ(0.0, loaded->getBandAccent(signal, 36));

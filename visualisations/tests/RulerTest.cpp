@@ -425,7 +425,7 @@ TEST_F(Ruler, CustomGridAsksForDivisionsPerBeat)
         EXPECT_EQ(ruler()->showsGrid(), c.grid) << c.answer;
     }
     // Three points between the two beats.
-    EXPECT_EQ(project()->getMeter(4, 0.0, 10.0), (std::vector<double>{1.0, 1.25, 1.5, 1.75, 2.0}));
+    EXPECT_EQ(project()->getMeter(MeterLevel::Grid, 0.0, 10.0), (std::vector<double>{1.0, 1.25, 1.5, 1.75, 2.0}));
     EXPECT_TRUE(ruler()->hasManualLevels());
 
     // Unchecking hides the grid and asks nothing.
