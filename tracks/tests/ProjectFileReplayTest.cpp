@@ -218,3 +218,38 @@ TEST_F(ProjectFileReplay, DamagedRealProjectsOpenOrAreRefused)
     frame->setProjectChanged(false);
     frame->closeProject();
 }
+
+TEST_F(ProjectFileReplay, ATrackTheProjectDoesNotListIsFreed)
+{
+    // plain_audio.qvt with its audio row left out of the project's track list,
+    // the ruler's users and the closing record: the track, its panel, editor, data, segment
+    // and channel are records nothing refers to. The load keeps the ruler row
+    // and frees them through their own discard operations (the sanitizer
+    // builds catch a leak or a double free).
+    std::vector<std::string> fileLines = lines(readFile(file("plain_audio.qvt")));
+    std::vector<std::string> project = words(fileLines.front());
+    ASSERT_EQ(project[3] + " " + project[4] + " " + project[5], "2 1 4");
+    project.erase(project.begin() + 5);
+    project[3] = "1";
+    fileLines.front() = join(project);
+    ASSERT_EQ(fileLines.back(), "MainFrame 2 1 4 ");
+    fileLines.back() = "MainFrame 1 1 ";
+    // The ruler's user tracks: count, then the tracks.
+    const std::size_t rulerLine = findRecord(fileLines, "RulerVis");
+    std::vector<std::string> ruler = words(fileLines[rulerLine]);
+    ASSERT_EQ(ruler[4] + " " + ruler[5] + " " + ruler[6], "2 1 4");
+    ruler.erase(ruler.begin() + 6);
+    ruler[4] = "1";
+    fileLines[rulerLine] = join(ruler);
+    std::string text;
+    for (const std::string& line : fileLines)
+        text += line + "\n";
+    writeFile(file("unlisted.qvt"), text);
+
+    ASSERT_TRUE(load(file("unlisted.qvt"))) << log.errorsText();
+    ASSERT_EQ(frame->getTrackRows().size(), 1u);
+    ASSERT_TRUE(frame->saveProject(file("saved.qvt"))) << log.errorsText();
+    EXPECT_EQ(readFile(file("saved.qvt")).find("AudioTrack"), std::string::npos);
+    frame->setProjectChanged(false);
+    frame->closeProject();
+}
