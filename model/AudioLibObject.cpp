@@ -288,10 +288,14 @@ void AudioLibObject::serialize(std::ostream& out) const
         return;
     }
     writeSamples(file->stream(), samples.get(), sampleCount);
-    if (!file->stream()) {
+    // Finished (closed and on the disk) at once: a project of many channels
+    // holds no file open for the rest of the save.
+    if (!file->stream() || !file->finish()) {
         wxLogError("AudioLibObject::serialize unable to write audio data file \"%s\". Save failed.",
                    fromUtf8(path));
-        Serialize::reportSaveFailure("cannot write the audio data file " + path + " (is the disk full?)");
+        Serialize::reportSaveFailure("cannot write the audio data file " + path + ": " +
+                                     (file->error().empty() ? std::string("writing failed (is the disk full?)")
+                                                            : file->error()));
         return;
     }
     Serialize::addSideFile(std::move(file), [this, path] { ownSideFile = path; });
