@@ -183,8 +183,9 @@ TEST_F(ProjectFileReplay, RealProjectsOpenAndSaveTheSameBytes)
         // sync partner: it is dropped at the first refill of its (hidden)
         // choice after a load. A project without one is saved as it was read.
         ASSERT_TRUE(frame->saveProject(file("first.qvt"))) << log.errorsText();
-        if (project.filename() == "plain_audio.qvt")
+        if (project.filename() == "plain_audio.qvt") {
             EXPECT_EQ(readFile(file("first.qvt")), readFile(path));
+        }
         ASSERT_TRUE(load(file("first.qvt"))) << log.errorsText();
         ASSERT_TRUE(frame->saveProject(file("second.qvt"))) << log.errorsText();
         EXPECT_EQ(readFile(file("second.qvt")), readFile(file("first.qvt")));
