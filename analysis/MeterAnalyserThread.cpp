@@ -2,6 +2,7 @@
 
 #include "lib/meter_noncausal/mTracker.h"
 #include "model/AudioDataTrack.h"
+#include "model/SampleRate.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -15,15 +16,13 @@ wxDEFINE_EVENT(meterReadyEventType, wxThreadEvent);
 
 namespace {
 
-constexpr unsigned analysisRate = 44100;
-
 std::atomic<unsigned long> lastAnalysisNumber{0};
 
 } // namespace
 
 std::uint32_t meterSampleCount(double lengthSeconds)
 {
-    const double samples = lengthSeconds * analysisRate;
+    const double samples = lengthSeconds * projectSampleRate;
     // 2^63: beyond the largest 64-bit count (and for NaN) the conversion
     // would be undefined.
     if (!(samples > 0.0) || samples >= 9223372036854775808.0)
@@ -35,7 +34,7 @@ MeterAnalyserThread::MeterAnalyserThread(wxEvtHandler* owner, const AudioDataTra
                                          unsigned long projectSerial)
     : wxThread(wxTHREAD_JOINABLE)
     , owner(owner)
-    , tracker(std::make_unique<meterTracker::mTracker>(analysisRate))
+    , tracker(std::make_unique<meterTracker::mTracker>(projectSampleRate))
     , projectSerial(projectSerial)
     , analysisNumber(++lastAnalysisNumber)
 {
@@ -47,7 +46,7 @@ MeterAnalyserThread::MeterAnalyserThread(wxEvtHandler* owner, const AudioDataTra
     samples.reset(new double[capacity]);
     std::uint32_t start = 0;
     std::uint32_t count = capacity;
-    int rate = analysisRate;
+    int rate = projectSampleRate;
     track->getSamples(start, count, samples.get(), rate);
     // A placement that begins after 0 s is handed back from the buffer's first
     // element with start set to its first sample. Move the samples to their

@@ -39,6 +39,7 @@
 //   placement), then render, setNegWeight and setGain through SalienceStore;
 //   getVersion tells whether its last picture is still current.
 
+#include "model/SampleRate.h"
 #include "model/SalienceStore.h"
 
 #include <wx/event.h>
@@ -60,7 +61,7 @@ wxDECLARE_EVENT(salienceRowsEventType, wxThreadEvent);
 
 class Storage : public wxEvtHandler, public SalienceStore {
 public:
-    static constexpr int sampleRate = 44100;
+    static constexpr int sampleRate = projectSampleRate;
     static constexpr int frameLength = 4096;
     static constexpr int hop = 1024;
 

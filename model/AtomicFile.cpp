@@ -72,8 +72,10 @@ bool AtomicFile::fail(const std::string& what)
     return false;
 }
 
-bool AtomicFile::commit()
+bool AtomicFile::finish()
 {
+    if (finished_)
+        return true;
     if (!open_)
         return fail("the file was not opened");
     out_.flush();
@@ -91,6 +93,14 @@ bool AtomicFile::commit()
         return fail(std::strerror(cause));
     }
     ::close(descriptor);
+    finished_ = true;
+    return true;
+}
+
+bool AtomicFile::commit()
+{
+    if (!finish())
+        return false;
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
         return fail(std::strerror(errno));
     committed_ = true;

@@ -23,9 +23,14 @@ public:
     bool isOpen() const { return open_; }
     // Binary (no line-end translation), classic "C" locale.
     std::ostream& stream() { return out_; }
-    // Flushes, closes and syncs the temporary file and renames it over the
-    // target; false with error() set when any step failed.
+    // Flushes, closes and syncs the temporary file; false with error() set
+    // when that failed. For a save of several files: finish every one before
+    // renaming any.
+    bool finish();
+    // Finishes (unless done) and renames the temporary file over the target;
+    // false with error() set when any step failed.
     bool commit();
+    const std::string& target() const { return target_; }
     // Why opening or committing failed, readable by a user.
     const std::string& error() const { return error_; }
 
@@ -37,6 +42,7 @@ private:
     std::ofstream out_;
     char buffer_[1 << 16];
     bool open_ = false;
+    bool finished_ = false;
     bool committed_ = false;
     std::string error_;
 };

@@ -4,6 +4,7 @@
 #include "model/MixLock.h"
 #include "model/SalienceStore.h"
 #include "model/Project.h"
+#include "model/SampleRate.h"
 #include "model/Serialize.h"
 
 #include <wx/log.h>
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr double callbackRate = 44100.0;   // the audio callback's sample axis
 
 // trunc(seconds x rate) as a start sample, kept inside 0 .. 2^32 - 1.
 std::uint32_t sampleAt(double seconds, double rate)
@@ -79,25 +79,17 @@ AudioDataTrack::~AudioDataTrack() = default;
 
 Serializable* AudioDataTrack::create(std::istream& in)
 {
-    auto* track = new AudioDataTrack(0.0f, 0.0f);
-    int id = -1;
-    in >> id;
-    loadMap[id] = track;
-    Serialize::skipLine(in);
-    return track;
+    return Serialize::enterCreated(new AudioDataTrack(0.0f, 0.0f), in);
 }
 
 void AudioDataTrack::serialize(std::ostream& out) const
 {
-    if (!Serialize::savePhase) {
-        if (Serialize::isRegistered(this))
-            return;
-        Serialize::registerObject(this);
+    const bool writing = Serialize::beginRecord(this, "AudioDataTrack", out, [&] {
         for (const AudioSegmentEntry& entry : placements)
             entry.segment->serialize(out);
+    });
+    if (!writing)
         return;
-    }
-    Serialize::writeHeader(this, "AudioDataTrack", out);
     Serialize::writeInt(static_cast<int>(placements.size()), out);
     for (const AudioSegmentEntry& entry : placements) {
         Serialize::writeRef(entry.segment, out);
@@ -141,6 +133,12 @@ void AudioDataTrack::serialize(std::istream& in)
     const bool loadedMute = Serialize::readBool(in);
     if (!in || !std::isfinite(loadedVolume) || !std::isfinite(loadedPan)) {
         Serialize::reportDamage("AudioDataTrack: bad volume, pan or mute");
+        return;
+    }
+    // The panel sets both from 0 to 1; anything else is damage (a huge volume
+    // makes the mix overflow, a negative one plays inverted and louder).
+    if (loadedVolume < 0.0 || loadedVolume > 1.0 || loadedPan < 0.0 || loadedPan > 1.0) {
+        Serialize::reportDamage("AudioDataTrack: volume or pan outside 0 to 1");
         return;
     }
     placements.swap(loaded);
@@ -235,7 +233,7 @@ void AudioDataTrack::getSamples(std::uint32_t& start, std::uint32_t& count, doub
 
 void AudioDataTrack::getSamples(std::uint32_t& start, std::uint32_t& count, double* out, int& sampleRate) const
 {
-    sampleRate = 44100;
+    sampleRate = projectSampleRate;
     getSamples(start, count, out);
 }
 
@@ -326,7 +324,7 @@ void AudioDataTrack::moveSegment(int index, double dt)
             entry.start = 0.0;
             entry.startSample = 0;
         } else {
-            entry.startSample = sampleAt(entry.start, callbackRate);
+            entry.startSample = sampleAt(entry.start, projectSampleRate);
         }
     }
     markChanged();

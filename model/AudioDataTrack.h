@@ -10,8 +10,8 @@
 // change itself, so call them without holding it.
 //
 // Ownership: the track owns its placement list and its salience store, not
-// its segments; the project frees the segments and their stores
-// (Project::collectAudio / Project::freeCollectedAudio).
+// its segments; the project keeps the segments (Project::collectAudio) and
+// frees them when it is deleted.
 
 #include "model/Serializable.h"
 

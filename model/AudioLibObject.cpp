@@ -1,5 +1,6 @@
 #include "model/AudioLibObject.h"
 
+#include "model/AtomicFile.h"
 #include "model/MixLock.h"
 #include "model/ProjectHost.h"
 #include "model/Serialize.h"
@@ -86,20 +87,21 @@ wxString fromUtf8(const std::string& text)
 }
 
 // Writes n samples as 16-bit little-endian values.
-bool writeSamples(std::FILE* file, const std::int16_t* samples, std::size_t n)
+void writeSamples(std::ostream& out, const std::int16_t* samples, std::size_t n)
 {
-    if (hostIsLittleEndian)
-        return std::fwrite(samples, sizeof(std::int16_t), n, file) == n;
+    if (hostIsLittleEndian) {
+        out.write(reinterpret_cast<const char*>(samples), static_cast<std::streamsize>(n * sizeof(std::int16_t)));
+        return;
+    }
     std::vector<std::int16_t> block;
     const std::size_t blockSize = 65536;
-    for (std::size_t done = 0; done < n; done += blockSize) {
+    for (std::size_t done = 0; done < n && out; done += blockSize) {
         const std::size_t count = std::min(blockSize, n - done);
         block.assign(samples + done, samples + done + count);
         swapBytes(block.data(), count);
-        if (std::fwrite(block.data(), sizeof(std::int16_t), count, file) != count)
-            return false;
+        out.write(reinterpret_cast<const char*>(block.data()),
+                  static_cast<std::streamsize>(count * sizeof(std::int16_t)));
     }
-    return true;
 }
 
 } // namespace
@@ -113,12 +115,7 @@ AudioLibObject::~AudioLibObject() = default;
 
 Serializable* AudioLibObject::create(std::istream& in)
 {
-    auto* store = new AudioLibObject(true);
-    int id = -1;
-    in >> id;
-    loadMap[id] = store;
-    Serialize::skipLine(in);
-    return store;
+    return Serialize::enterCreated(new AudioLibObject(true), in);
 }
 
 void AudioLibObject::FreeSamples::operator()(std::int16_t* memory) const
@@ -218,6 +215,43 @@ void AudioLibObject::requireLength(std::uint32_t end)
         reportShortSideFile();
 }
 
+void AudioLibObject::takeOwnSideFileName() const
+{
+    // Each store needs a side file of its own: two channels named alike (the
+    // same file imported twice, or names differing only in case on a
+    // case-insensitive disk) would otherwise write one file, and a reload
+    // would give both the same samples.
+    std::set<std::string> taken;
+    for (const auto& entry : oidMap)
+        if (auto* other = dynamic_cast<const AudioLibObject*>(entry.first); other && other != this)
+            taken.insert(lowerAscii(other->sideFileName()));
+    // Nor may it replace a file of the folder that this store did not load or
+    // save: another project saved there holds its samples in files named after
+    // its channels, and two recordings of one file name would share them. A
+    // store whose samples failed to load writes nothing and keeps its name.
+    const std::string dir = projectDir();
+    const auto usedElsewhere = [&](const std::string& fileName) {
+        if (taken.count(lowerAscii(fileName)) != 0)
+            return true;
+        if (sideFileMissing)
+            return false;
+        const fs::path candidate = fs::path(joinPath(dir, fileName));
+        std::error_code error;
+        if (!fs::exists(candidate, error))
+            return false;
+        return ownSideFile.empty() || !fs::equivalent(candidate, fs::path(ownSideFile), error);
+    };
+    std::string base = usableFileName(sideFileName()) ? name : std::string("audio");
+    std::string unique = base;
+    for (int k = 2; usedElsewhere(lastComponent(unique)); ++k)
+        unique = base + "_" + std::to_string(k);
+    if (unique != name) {
+        wxLogMessage("AudioLibObject::serialize channel \"%s\" saved as \"%s\" so its sample file is its own.",
+                     fromUtf8(name), fromUtf8(unique));
+        name = unique;
+    }
+}
+
 // The file opened: it is short, and the message says so in one visible line.
 void AudioLibObject::reportShortSideFile() const
 {
@@ -228,31 +262,8 @@ void AudioLibObject::reportShortSideFile() const
 
 void AudioLibObject::serialize(std::ostream& out) const
 {
-    if (!Serialize::savePhase) {
-        if (Serialize::isRegistered(this))
-            return;
-        // Each store needs a side file of its own: two channels named alike (the
-        // same file imported twice, or names differing only in case on a
-        // case-insensitive disk) would otherwise write one file, and a reload
-        // would give both the same samples.
-        std::set<std::string> taken;
-        for (const auto& entry : oidMap)
-            if (auto* other = dynamic_cast<const AudioLibObject*>(entry.first); other && other != this)
-                taken.insert(lowerAscii(other->sideFileName()));
-        std::string base = usableFileName(sideFileName()) ? name : std::string("audio");
-        std::string unique = base;
-        for (int k = 2; taken.count(lowerAscii(lastComponent(unique))) != 0; ++k)
-            unique = base + "_" + std::to_string(k);
-        if (unique != name) {
-            wxLogMessage("AudioLibObject::serialize channel \"%s\" saved as \"%s\" so its sample file is its own.",
-                         fromUtf8(name), fromUtf8(unique));
-            name = unique;
-        }
-        Serialize::registerObject(this);
+    if (!Serialize::beginRecord(this, "AudioLibObject", out, [this] { takeOwnSideFileName(); }))
         return;
-    }
-
-    Serialize::writeHeader(this, "AudioLibObject", out);
     Serialize::writeInt(static_cast<int>(sampleRate), out);
     Serialize::writeBool(flag, out);
     Serialize::writeString(name, out);
@@ -267,35 +278,33 @@ void AudioLibObject::serialize(std::ostream& out) const
                      fromUtf8(path));
         return;
     }
-    // Written to a temporary file first, so a failed write cannot clobber the
-    // samples of the previous save.
-    const std::string temporary = path + ".tmp~";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        const std::string cause = std::strerror(errno);
+    // Written to a temporary file, renamed into place only when the whole
+    // save was written: a save that fails on a later channel or on the project
+    // file leaves the previous save's samples and project file together.
+    auto file = std::make_unique<AtomicFile>(path);
+    if (!file->isOpen()) {
         wxLogError("AudioLibObject::serialize unable to open audio data file for writing. Save failed. (\"%s\": %s)",
-                   fromUtf8(path), cause);
-        Serialize::reportSaveFailure("cannot write the audio data file " + path + " (" + cause + ")");
+                   fromUtf8(path), file->error());
+        Serialize::reportSaveFailure("cannot write the audio data file " + path + " (" + file->error() + ")");
         return;
     }
     // The cause names a full disk, which a buffered write may report only
-    // when the file is closed.
+    // when the file is flushed.
     errno = 0;
-    const bool written = writeSamples(file, samples.get(), sampleCount);
-    int cause = written ? 0 : errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!closed && cause == 0)
-        cause = errno;
-    std::error_code error;
-    if (written && closed)
-        fs::rename(temporary, path, error);
-    if (!written || !closed || error) {
-        std::remove(temporary.c_str());
-        const std::string why = cause != 0 ? std::strerror(cause) : error ? error.message() : "write error";
+    writeSamples(file->stream(), samples.get(), sampleCount);
+    const int writeCause = file->stream() ? 0 : errno;
+    // Finished (closed and on the disk) at once: a project of many channels
+    // holds no file open for the rest of the save.
+    if (!file->stream() || !file->finish()) {
+        const std::string why = writeCause != 0 ? std::string(std::strerror(writeCause))
+                                : file->error().empty() ? std::string("writing failed (is the disk full?)")
+                                                        : file->error();
         wxLogError("AudioLibObject::serialize unable to write audio data file \"%s\": %s. Save failed.",
                    fromUtf8(path), why);
         Serialize::reportSaveFailure("cannot write the audio data file " + path + " (" + why + ")");
+        return;
     }
+    Serialize::addSideFile(std::move(file), [this, path] { ownSideFile = path; });
 }
 
 void AudioLibObject::serialize(std::istream& in)
@@ -310,7 +319,8 @@ void AudioLibObject::serialize(std::istream& in)
     sampleRate = static_cast<std::uint32_t>(rate);
 
     loaded = true;
-    sideFileMissing = !usableFileName(sideFileName()) || !readSideFile(joinPath(projectDir(), sideFileName()));
+    ownSideFile = joinPath(projectDir(), sideFileName());
+    sideFileMissing = !usableFileName(sideFileName()) || !readSideFile(ownSideFile);
     if (sideFileMissing) {
         wxLogError("AudioLibObject::serialize unable to open audio data file. Load failed.");
         wxLogError("AudioLibObject::serialize the audio data file \"%s\" is missing or unreadable in \"%s\".",

@@ -73,6 +73,10 @@ public:
 
 private:
     void scaleToFullScale();
+    // Registration pass of a save: renames the store when another store of
+    // the save already uses its side file name, or when a file of that name
+    // that is not this store's own is in the project folder.
+    void takeOwnSideFileName() const;
     bool readSideFile(const std::string& path);
     void reportShortSideFile() const;
 
@@ -98,4 +102,7 @@ private:
     bool loaded = false;
     bool sideFileMissing = false;
     std::uint32_t requiredLength = 0;
+    // The side file (path, UTF-8) this store was loaded from or last saved
+    // to: the one file of the folder that a save may replace under its name.
+    mutable std::string ownSideFile;
 };

@@ -1,6 +1,7 @@
 #include "model/AudioSegment.h"
 
 #include "model/AudioLibObject.h"
+#include "model/SampleRate.h"
 #include "model/Serialize.h"
 
 #include <wx/intl.h>
@@ -38,25 +39,13 @@ AudioSegment::~AudioSegment() = default;
 
 Serializable* AudioSegment::create(std::istream& in)
 {
-    auto* segment = new AudioSegment(nullptr, 0, 0);
-    int id = -1;
-    in >> id;
-    loadMap[id] = segment;
-    Serialize::skipLine(in);
-    return segment;
+    return Serialize::enterCreated(new AudioSegment(nullptr, 0, 0), in);
 }
 
 void AudioSegment::serialize(std::ostream& out) const
 {
-    if (!Serialize::savePhase) {
-        if (Serialize::isRegistered(this))
-            return;
-        Serialize::registerObject(this);
-        if (store)
-            store->serialize(out);
+    if (!Serialize::beginRecord(this, "AudioSegment", out, [&] { Serialize::saveEach(out, store); }))
         return;
-    }
-    Serialize::writeHeader(this, "AudioSegment", out);
     Serialize::writeRef(store, out);
     Serialize::writeInt(static_cast<int>(begin), out);
     Serialize::writeInt(static_cast<int>(end), out);
@@ -98,7 +87,7 @@ const std::int16_t* AudioSegment::getSamples(std::uint32_t offset, std::uint32_t
 const std::int16_t* AudioSegment::getAllSamples(std::uint32_t& sampleRate) const
 {
     if (!store) {
-        sampleRate = 44100;
+        sampleRate = projectSampleRate;
         return nullptr;
     }
     sampleRate = store->getSampleRate();

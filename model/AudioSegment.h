@@ -2,6 +2,7 @@
 // A range [begin, end) of the samples of one AudioLibObject. The segment
 // does not own its store. Its name is always "Audio" (translated).
 
+#include "model/SampleRate.h"
 #include "model/Segment.h"
 #include "model/Serializable.h"
 
@@ -24,8 +25,8 @@ public:
     // Samples: end - begin, as recorded (a store shorter than that after a
     // failed side-file load is read only as far as it goes).
     std::uint32_t getLength() const { return end - begin; }
-    // Seconds at 44100 Hz, whatever the store's rate.
-    double getLengthSeconds() const { return (end - begin) / 44100.0f; }
+    // Seconds at the project's rate, whatever the store's rate.
+    double getLengthSeconds() const { return (end - begin) / static_cast<float>(projectSampleRate); }
     // The store's samples from begin + offset; count lowered to what the
     // segment's store holds from there.
     const std::int16_t* getSamples(std::uint32_t offset, std::uint32_t& count) const;

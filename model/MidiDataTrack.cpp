@@ -303,14 +303,14 @@ std::vector<MidiEvent> MidiDataTrack::getEvents(double start, double length)
 
 void MidiDataTrack::serialize(std::ostream& out) const
 {
-    if (!Serialize::savePhase) {
-        if (!Serialize::isRegistered(this))
-            Serialize::registerObject(this);
+    // The placed segments are saved with the track: a segment that no record
+    // reaches is freed after loading.
+    const bool writing = Serialize::beginRecord(this, "MidiDataTrack", out, [&] {
         for (const SegmentRef& ref : placements_)
             ref.segment->serialize(out);
+    });
+    if (!writing)
         return;
-    }
-    Serialize::writeHeader(this, "MidiDataTrack", out);
     Serialize::writeInt(nextPlacementId_, out);
     Serialize::writeInt(channel_, out);
     Serialize::writeInt(program_, out);
@@ -366,10 +366,5 @@ void MidiDataTrack::serialize(std::istream& in)
 
 Serializable* MidiDataTrack::create(std::istream& in)
 {
-    MidiDataTrack* track = new MidiDataTrack(true);
-    int id = -1;
-    in >> id;
-    loadMap[id] = track;
-    Serialize::skipLine(in);
-    return track;
+    return Serialize::enterCreated(new MidiDataTrack(true), in);
 }

@@ -71,22 +71,13 @@ MidiSegment::~MidiSegment() = default;
 
 Serializable* MidiSegment::create(std::istream& in)
 {
-    auto* segment = new MidiSegment(0.0);
-    int id = -1;
-    in >> id;
-    loadMap[id] = segment;
-    Serialize::skipLine(in);
-    return segment;
+    return Serialize::enterCreated(new MidiSegment(0.0), in);
 }
 
 void MidiSegment::serialize(std::ostream& out) const
 {
-    if (!Serialize::savePhase) {
-        if (!Serialize::isRegistered(this))
-            Serialize::registerObject(this);
+    if (!Serialize::beginRecord(this, "MidiSegment", out, [] {}))
         return;
-    }
-    Serialize::writeHeader(this, "MidiSegment", out);
     Serialize::writeDouble(begin, out);
     Serialize::writeDouble(end, out);
     Serialize::writeInt(static_cast<int>(notes.size()), out);

@@ -218,12 +218,21 @@ void Project::rebuildTrackLists()
     }
     midiDataTracks.swap(midi);
     rulerTracks.swap(rulers);
-    // The audio callback walks this list: swap it in under the lock, and free
-    // the old one after releasing it.
-    {
-        std::lock_guard<std::mutex> lock(mixLock);
-        audioTracks.swap(audio);
-    }
+    setAudioTracks(std::move(audio));
+}
+
+void Project::setAudioTracks(std::vector<ProjectTrack*> audio)
+{
+    std::vector<AudioDataTrack*> mix;
+    mix.reserve(audio.size());
+    for (ProjectTrack* track : audio)
+        if (AudioDataTrack* data = track->getAudioDataTrack())
+            mix.push_back(data);
+    audioTracks.swap(audio);
+    // The old list is freed when mix goes out of scope, after the lock is
+    // released: the callback never waits on an allocation.
+    std::lock_guard<std::mutex> lock(mixLock);
+    mixTracks.swap(mix);
 }
 
 // --- Track creation and removal ---------------------------------------------
@@ -274,11 +283,9 @@ ProjectTrack* Project::createAudioTrack()
     tracks.push_back(track);
     if (activeRuler)
         activeRuler->addTrack(track);
-    audioTracks.reserve(audioTracks.size() + 1);   // no allocation under the lock
-    {
-        std::lock_guard<std::mutex> lock(mixLock);
-        audioTracks.push_back(track);
-    }
+    std::vector<ProjectTrack*> audio = audioTracks;
+    audio.push_back(track);
+    setAudioTracks(std::move(audio));
     activeTrack = track;
     setTimeControlsFromRuler(track);
     return track;
@@ -491,18 +498,15 @@ MidiDataTrack* CreateChordTrack(const std::vector<float>& chords, const std::vec
 
 void Project::serialize(std::ostream& out) const
 {
-    if (!Serialize::savePhase) {
-        if (Serialize::isRegistered(this))
-            return;
-        wxLogMessage(_("Project serialized - oidMap.size() = %i"), static_cast<int>(oidMap.size()));
-        Serialize::registerObject(this);
+    const bool writing = Serialize::beginRecord(this, "Project", out, [&] {
+        // The size the map had before the project entered it.
+        wxLogMessage(_("Project serialized - oidMap.size() = %i"), static_cast<int>(oidMap.size()) - 1);
         for (ProjectTrack* track : tracks)
             track->serialize(out);
-        if (activeRuler)
-            activeRuler->serialize(out);
+        Serialize::saveEach(out, activeRuler);
+    });
+    if (!writing)
         return;
-    }
-    Serialize::writeHeader(this, "Project", out);
     Serialize::writeDouble(length, out);
     Serialize::writeInt(static_cast<int>(tracks.size()), out);
     for (ProjectTrack* track : tracks)
@@ -567,10 +571,5 @@ void Project::serialize(std::istream& in)
 
 Serializable* Project::create(std::istream& in)
 {
-    Project* project = new Project();
-    int id = -1;
-    in >> id;
-    loadMap[id] = project;
-    Serialize::skipLine(in);
-    return project;
+    return Serialize::enterCreated(new Project(), in);
 }

@@ -9,12 +9,15 @@
 // tracks, rulers or audio channels it points to.
 //
 // Threads: everything runs on the GUI thread except mixAudio, which the audio
-// callback calls. What mixAudio reads (the audio track list, the audio solo
-// state and the audio data tracks' placements, samples, volume, pan and mute)
-// is changed on the GUI thread only while holding mixLock; the callback only
-// ever try-locks it.
+// callback calls. mixAudio reads model objects only: the list of the audio
+// tracks' data tracks (never the track windows), the audio solo state and the
+// data tracks' placements, samples, volume, pan and mute. All of it is changed
+// on the GUI thread only while holding mixLock, and a new list is built before
+// taking the lock and swapped in under it; the callback only ever try-locks it.
 
+#include "model/MeterLevel.h"
 #include "model/ProjectAudio.h"
+#include "model/SampleRate.h"
 #include "model/Serializable.h"
 
 #include <array>
@@ -150,12 +153,15 @@ public:
     void createAnnotationTrack(const std::string& name, const std::vector<double>& times);
     void createTestAnnotationTrack();
 
-    // Meter store (ProjectMeter.cpp). Levels: 0 bars, 1 beats, 2 tatums, 4 grid.
-    // Takes ownership of result.
+    // Meter store (ProjectMeter.cpp). Takes ownership of result.
     void setMeter(MeterResult* result);
-    std::vector<double> getMeter(int level, double from, double to) const;
+    // The times of one level in [from, to]; a value that is no level logs an
+    // error and gives none.
+    std::vector<double> getMeter(MeterLevel level, double from, double to) const;
     bool hasMeter() const { return !bars.empty(); }
-    void generateGrid(int level, unsigned n);
+    // The grid: the times of level (bars, beats or tatums) with n times put
+    // evenly between each two.
+    void generateGrid(MeterLevel level, unsigned n);
     // out: a copy of signal index; returns its frame rate, or 0.0 (out empty)
     // for an index past the signals.
     double getBandAccent(std::vector<double>& out, unsigned index) const;
@@ -185,6 +191,9 @@ private:
     friend class ProjectFileAccess;
 
     void setTimeControlsFromRuler(ProjectTrack* track);
+    // Makes audio the audio track list and swaps the list of their data
+    // tracks, built beforehand, in for mixAudio under mixLock.
+    void setAudioTracks(std::vector<ProjectTrack*> audio);
     void withdrawSolo(ProjectTrack* track);
 
     double playPosition = 0.0;
@@ -192,13 +201,15 @@ private:
     ProjectHost* mainFrame = nullptr;
     double length = 60.0;
     ProjectTrack* activeTrack = nullptr;
-    int sampleRate = 44100;
+    int sampleRate = projectSampleRate;
     ProjectRuler* activeRuler = nullptr;
     std::vector<double> bars, beats, tatums, grid;
     std::vector<std::vector<double>> bandAccents;
     std::vector<ProjectTrack*> tracks;
     std::vector<AudioLibObject*> audioChannels;
     std::vector<ProjectTrack*> audioTracks;
+    // The data tracks of audioTracks, in the same order: what mixAudio walks.
+    std::vector<AudioDataTrack*> mixTracks;
     std::vector<MidiDataTrack*> midiDataTracks;
     std::vector<ProjectTrack*> rulerTracks;
     std::array<bool, 16> midiChannels{};

@@ -11,6 +11,7 @@
 #include "model/ProjectHost.h"
 #include "model/ProjectRuler.h"
 #include "model/ProjectTrack.h"
+#include "model/SampleRate.h"
 
 #include <sndfile.h>
 #include <wx/intl.h>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -32,7 +34,6 @@
 namespace {
 
 constexpr int blockFrames = 4096;
-constexpr int importRate = 44100;
 constexpr float importVolume = 0.8f;
 
 wxString fromUtf8(const std::string& text)
@@ -100,6 +101,18 @@ std::int64_t promisedDataBytes(SNDFILE* file)
     return promised > present ? promised : -1;
 }
 
+// Samples of full scale -1..1 as 16-bit samples, rounded; what lies outside
+// (a float file may hold it) is clipped, as is a value that is not a number.
+void toSixteenBits(const float* in, std::size_t n, short* out)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const float scaled = in[i] * 32767.0f;
+        out[i] = !(scaled > -32768.0f) ? short(-32768)
+                 : scaled >= 32767.0f  ? short(32767)
+                                       : static_cast<short>(std::lrint(scaled));
+    }
+}
+
 std::string rateText(int rate)
 {
     return wxString::Format("%g kHz", rate / 1000.0).utf8_str().data();
@@ -127,7 +140,7 @@ ProjectTrack* Project::importAudio(const std::string& path)
     const std::int64_t promised = promisedDataBytes(file.get());
 
     AudioImportUi& ui = AudioImportUi::get();
-    if (info.samplerate != importRate) {
+    if (info.samplerate != projectSampleRate) {
         ui.rateRefused(_("Sample rate of audio file is not 44.1kHz. Resampling is not implemented in this version of Korbelt.")
                            .utf8_str()
                            .data());
@@ -219,15 +232,20 @@ ProjectTrack* Project::importAudio(const std::string& path)
         data->addSegment(segment, 0.0, 0);
         std::vector<ProjectTrack*> nextAudioTracks = audioTracks;
         nextAudioTracks.push_back(track);
-        {
-            std::lock_guard<std::mutex> lock(mixLock);
-            audioTracks.swap(nextAudioTracks);
-        }
+        setAudioTracks(std::move(nextAudioTracks));
         lastTrack = track;
     }
 
     wxLogMessage("Malloc disk buffer...");
     std::vector<short> buffer(static_cast<std::size_t>(blockFrames) * fileChannels);
+    // Floating-point files (a common export format) hold samples in -1..1,
+    // which libsndfile reads as shorts unscaled (all 0 or +-1); its own scaling
+    // option (SFC_SET_SCALE_FLOAT_INT_READ) raises each file to its own peak
+    // instead. They are read as floats and brought to the 16-bit range here,
+    // so their level stays what it was.
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    const bool floatSamples = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+    std::vector<float> floatBuffer(floatSamples ? buffer.size() : 0);
     // One block per resulting channel, filled outside the lock so the lock is
     // held only for copying it in.
     std::vector<std::vector<std::int16_t>> blocks(stores.size(), std::vector<std::int16_t>(blockFrames));
@@ -239,9 +257,16 @@ ProjectTrack* Project::importAudio(const std::string& path)
     int blocksRead = 0;
     sf_count_t got = 0;
     do {
-        got = sf_readf_short(file.get(), buffer.data(), blockFrames);
-        if (got < 0)
-            got = 0;
+        if (floatSamples) {
+            got = sf_readf_float(file.get(), floatBuffer.data(), blockFrames);
+            if (got < 0)
+                got = 0;
+            toSixteenBits(floatBuffer.data(), static_cast<std::size_t>(got) * fileChannels, buffer.data());
+        } else {
+            got = sf_readf_short(file.get(), buffer.data(), blockFrames);
+            if (got < 0)
+                got = 0;
+        }
         const short* frame = buffer.data();
         for (sf_count_t f = 0; f < got; ++f, frame += fileChannels) {
             if (monoMix) {

@@ -13,13 +13,19 @@
 
 #include <wx/log.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <istream>
 #include <locale>
 #include <ostream>
 #include <set>
 #include <streambuf>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,9 +93,53 @@ private:
     bool kept_ = false;
 };
 
-// Far above any real project (a ten-minute analysis stores about 40 MB of
-// band accents), and still small enough to hold in memory while loading.
-constexpr std::uintmax_t maxProjectFileSize = std::uintmax_t(1) << 30;
+// A project file mapped read-only into memory. No copy and no size cap: a
+// project that saves must open, and a five-hour analysis alone writes over a
+// gigabyte of band accents. The mapped pages are the file's own, so memory
+// grows only by what the loaded project holds.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& path)
+    {
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) {
+            error_ = std::strerror(errno);
+            return;
+        }
+        struct stat status;
+        if (::fstat(descriptor, &status) != 0) {
+            error_ = std::strerror(errno);
+        } else if (status.st_size > 0) {
+            void* data = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE,
+                                descriptor, 0);
+            if (data == MAP_FAILED) {
+                error_ = std::strerror(errno);
+            } else {
+                data_ = static_cast<char*>(data);
+                size_ = static_cast<std::size_t>(status.st_size);
+                ::madvise(data, size_, MADV_SEQUENTIAL);
+            }
+        }
+        ::close(descriptor);
+    }
+    ~MappedFile()
+    {
+        if (data_)
+            ::munmap(data_, size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    // Null when the file is empty or could not be mapped (error() says why).
+    char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    const std::string& error() const { return error_; }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::string error_;
+};
 
 std::string quoted(const std::string& path)
 {
@@ -183,11 +233,29 @@ Project* readProject(std::istream& in, std::vector<ProjectTrack*>& rows, std::st
             rows.push_back(track);
         }
     }
+    // Each track of the project has a row: one without would stay hidden and
+    // still play.
+    if (error.empty() && rows.size() != projectTracks.size())
+        error = "the closing record \"MainFrame\" leaves a track of the project without a row";
+    std::vector<const Serializable*> reached;
+    if (error.empty()) {
+        reached = Serialize::reachableFrom({project});
+        for (const Serializable* object : reached) {
+            auto* track = dynamic_cast<const ProjectTrack*>(object);
+            if (track && projectTracks.count(const_cast<ProjectTrack*>(track)) == 0) {
+                error = "a track the project does not list is used by one it lists";
+                break;
+            }
+        }
+    }
     if (!error.empty()) {
         rows.clear();
         Serialize::discardLoadedObjects();
         return nullptr;
     }
+    // Records nothing refers to go first; then each placed MIDI segment gives
+    // up the reference its factory took, so only placements hold it.
+    Serialize::freeUnreached(reached);
     releaseLoadReferences();
     return project;
 }
@@ -203,8 +271,24 @@ bool saveProjectFile(const std::string& path, const Project& project,
         return false;
     }
     Serialize::clearSaveFailure();
+    // Every file of the save (the channels' side files and the project file)
+    // is written in full to a temporary file before any replaces its target;
+    // a failure removes the temporaries and leaves every old file as it was.
+    struct DiscardSideFiles {
+        ~DiscardSideFiles() { Serialize::discardSideFiles(); }
+    } discardSideFiles;
     writeProject(file.stream(), project, rows);
+    if (Serialize::saveFailure().empty())
+        Serialize::finishSideFiles();
     if (!Serialize::saveFailure().empty()) {
+        error = "Cannot save the project as " + quoted(path) + ": " + Serialize::saveFailure() + ".";
+        return false;
+    }
+    if (!file.finish()) {
+        error = "Cannot save the project as " + quoted(path) + ": " + file.error() + ".";
+        return false;
+    }
+    if (!Serialize::commitSideFiles()) {
         error = "Cannot save the project as " + quoted(path) + ": " + Serialize::saveFailure() + ".";
         return false;
     }
@@ -232,27 +316,12 @@ Project* loadProjectFile(const std::string& path, std::vector<ProjectTrack*>& ro
         error = quoted(path) + " is not a project file.";
         return nullptr;
     }
-    std::ifstream stream(file, std::ios::in | std::ios::binary);
-    std::string content;
-    if (stream) {
-        // The size first, so the file is read in one piece; a file that grows
-        // meanwhile is read up to that size.
-        const std::uintmax_t size = std::filesystem::file_size(file, failure);
-        if (!failure && size > maxProjectFileSize) {
-            error = "The project file " + quoted(path) + " is too large to be a project file.";
-            return nullptr;
-        }
-        if (!failure) {
-            content.resize(static_cast<std::size_t>(size));
-            stream.read(content.data(), static_cast<std::streamsize>(size));
-            content.resize(static_cast<std::size_t>(stream.gcount()));
-        }
-    }
-    if (!stream && !stream.eof()) {
-        error = "The project file " + quoted(path) + " cannot be read.";
+    const MappedFile content(file.string());
+    if (!content.error().empty()) {
+        error = "The project file " + quoted(path) + " cannot be read: " + content.error() + ".";
         return nullptr;
     }
-    if (content.empty()) {
+    if (!content.data()) {
         error = "The project file " + quoted(path) + " is empty.";
         return nullptr;
     }

@@ -11,10 +11,10 @@
 class Project;
 class ProjectTrack;
 
-// Writes the project and the closing record for rows. The file is written to a
-// temporary file beside path and renamed over path only when everything
-// (including the audio channels' sample files) was written, so a failed save
-// keeps the old file. Before the objects are saved the main window's project
+// Writes the project and the closing record for rows. The file and the audio
+// channels' sample files are written to temporary files beside their targets
+// and renamed over them only when all of them were written, so a failed save
+// keeps every old file. Before the objects are saved the main window's project
 // folder (ProjectHost::setProjectDir) becomes path's folder; a failed save
 // restores the previous folder. Returns false with a user-readable error.
 bool saveProjectFile(const std::string& path, const Project& project,
@@ -31,6 +31,8 @@ Project* loadProjectFile(const std::string& path, std::vector<ProjectTrack*>& ro
 // The two halves without the file: the records and the closing record written
 // to out, and read back from in (which must be seekable). readProject fails as
 // loadProjectFile does, with the reason in error; they touch no project folder.
+// Sample files writeProject writes stay temporaries (Serialize::addSideFile)
+// until the caller commits or discards them.
 void writeProject(std::ostream& out, const Project& project, const std::vector<ProjectTrack*>& rows);
 Project* readProject(std::istream& in, std::vector<ProjectTrack*>& rows, std::string& error);
 

@@ -46,14 +46,14 @@ void Project::setMeter(MeterResult* result)
         track->showMeterGrids();
 }
 
-std::vector<double> Project::getMeter(int level, double from, double to) const
+std::vector<double> Project::getMeter(MeterLevel level, double from, double to) const
 {
     const std::vector<double>* source = nullptr;
     switch (level) {
-    case 0: source = &bars; break;
-    case 1: source = &beats; break;
-    case 2: source = &tatums; break;
-    case 4: source = &grid; break;
+    case MeterLevel::Bars: source = &bars; break;
+    case MeterLevel::Beats: source = &beats; break;
+    case MeterLevel::Tatums: source = &tatums; break;
+    case MeterLevel::Grid: source = &grid; break;
     default:
         wxLogError(_("Project::getMeter failed - no requested meter level available."));
         return {};
@@ -65,16 +65,17 @@ std::vector<double> Project::getMeter(int level, double from, double to) const
     return times;
 }
 
-void Project::generateGrid(int level, unsigned n)
+void Project::generateGrid(MeterLevel level, unsigned n)
 {
     markChanged();
     const std::vector<double>* source = nullptr;
     switch (level) {
-    case 0: source = &bars; break;
-    case 1: source = &beats; break;
-    case 2: source = &tatums; break;
+    case MeterLevel::Bars: source = &bars; break;
+    case MeterLevel::Beats: source = &beats; break;
+    case MeterLevel::Tatums: source = &tatums; break;
     default:
-        wxLogError(_("Project::generateGrid: there is no meter level %d; the grid is unchanged."), level);
+        wxLogError(_("Project::generateGrid: there is no meter level %d; the grid is unchanged."),
+                   static_cast<int>(level));
         return;
     }
     std::vector<double> result;

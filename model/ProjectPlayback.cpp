@@ -35,7 +35,7 @@ void Project::setPlayPosition(double seconds, double pitch)
     }
     // Both ends count: a bar exactly at the previous position counts again,
     // and a step backwards passes no bar.
-    const bool passed = !getMeter(0, playPosition, seconds).empty();
+    const bool passed = !getMeter(MeterLevel::Bars, playPosition, seconds).empty();
     playPosition = seconds;
     barPassed = passed;
     for (ProjectTrack* track : tracks)
@@ -63,13 +63,10 @@ void Project::mixAudio(unsigned samplePosition, int frames, float* left, float* 
     std::unique_lock<std::mutex> lock(mixLock, std::try_to_lock);
     if (!lock.owns_lock())
         return;   // the GUI thread is changing what we read: silence for this block
-    for (ProjectTrack* track : audioTracks) {
-        const AudioDataTrack* data = track->getAudioDataTrack();
-        if (!data)
-            continue;
+    for (AudioDataTrack* data : mixTracks) {
         if (soloActive) {
             // find, not operator[]: the lookup must add no entry (and allocate nothing).
-            const auto entry = audioSolo.find(const_cast<AudioDataTrack*>(data));
+            const auto entry = audioSolo.find(data);
             if (entry == audioSolo.end() || !entry->second)
                 continue;
         }

@@ -1,5 +1,6 @@
 #include "model/Serialize.h"
 
+#include "model/AtomicFile.h"
 #include "model/Project.h"
 #include "model/Serializable.h"
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <exception>
 #include <istream>
+#include <iterator>
 #include <limits>
 #include <ostream>
 #include <set>
@@ -350,6 +352,15 @@ Serializable* readRef(std::istream& in)
     return found == loadMap.end() ? nullptr : found->second;
 }
 
+Serializable* enterCreated(Serializable* object, std::istream& in)
+{
+    int id = 0;
+    if (readRawInt(in, id))
+        loadMap[id] = object;
+    skipLine(in);
+    return object;
+}
+
 void skipLine(std::istream& in)
 {
     if (!in.good())
@@ -442,6 +453,37 @@ void discardLoadedObjects()
     ProjectFileAccess::setCurrent(currentBeforeLoad);
 }
 
+std::vector<const Serializable*> reachableFrom(const std::vector<const Serializable*>& roots)
+{
+    oidMap.clear();
+    savePhase = false;
+    std::ostream nowhere(nullptr);   // the registration pass writes nothing
+    for (const Serializable* root : roots)
+        if (root)
+            root->serialize(nowhere);
+    std::vector<const Serializable*> reached;
+    reached.reserve(oidMap.size());
+    for (const auto& entry : oidMap)
+        reached.push_back(entry.first);
+    oidMap.clear();
+    return reached;
+}
+
+void freeUnreached(const std::vector<const Serializable*>& reached)
+{
+    const std::set<const Serializable*> keep(reached.begin(), reached.end());
+    std::set<Serializable*> discarded;
+    for (auto it = loadMap.rbegin(); it != loadMap.rend(); ++it) {
+        Serializable* object = it->second;
+        if (!object || keep.count(object) != 0 || !discarded.insert(object).second)
+            continue;
+        wxLogMessage("Serialize::load: record %i is not used by the project; freed.", it->first);
+        object->discardAfterFailedLoad();
+    }
+    for (auto it = loadMap.begin(); it != loadMap.end();)
+        it = discarded.count(it->second) != 0 ? loadMap.erase(it) : std::next(it);
+}
+
 void reportSaveFailure(const std::string& what)
 {
     wxLogMessage("Serialize: save incomplete: %s", fromBytes(what));
@@ -457,6 +499,62 @@ const std::string& saveFailure()
 void clearSaveFailure()
 {
     saveFailureText.clear();
+    discardSideFiles();
+}
+
+namespace {
+
+struct PendingSideFile {
+    std::unique_ptr<AtomicFile> file;
+    std::function<void()> committed;
+};
+
+std::vector<PendingSideFile>& pendingSideFiles()
+{
+    static std::vector<PendingSideFile> pending;
+    return pending;
+}
+
+} // namespace
+
+void addSideFile(std::unique_ptr<AtomicFile> file, std::function<void()> committed)
+{
+    pendingSideFiles().push_back({std::move(file), std::move(committed)});
+}
+
+bool finishSideFiles()
+{
+    for (PendingSideFile& pending : pendingSideFiles()) {
+        if (!pending.file->finish()) {
+            reportSaveFailure("cannot write the audio data file " + pending.file->target() + ": " +
+                              pending.file->error());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool commitSideFiles()
+{
+    bool all = true;
+    for (PendingSideFile& pending : pendingSideFiles()) {
+        if (!pending.file->commit()) {
+            reportSaveFailure("cannot put the audio data file " + pending.file->target() + " in place: " +
+                              pending.file->error());
+            all = false;
+            continue;
+        }
+        if (pending.committed)
+            pending.committed();
+    }
+    pendingSideFiles().clear();
+    return all;
+}
+
+void discardSideFiles()
+{
+    // Destroying an uncommitted AtomicFile removes its temporary.
+    pendingSideFiles().clear();
 }
 
 bool setFactory(const std::string& token, Factory create)

@@ -19,11 +19,14 @@
 // the pass flag are global and serve one save or load at a time, on the GUI
 // thread only.
 
+#include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class AtomicFile;
 class Serializable;
 class Project;
 
@@ -74,6 +77,42 @@ void registerObject(const Serializable* object);
 // True when the object is in oidMap.
 bool isRegistered(const Serializable* object);
 
+// --- The record helper -------------------------------------------------------
+//
+// Every saved class writes its save operation and load factory through these
+// two, so that the passes stay alike in all of them:
+//
+//     void Foo::serialize(std::ostream& out) const
+//     {
+//         if (!Serialize::beginRecord(this, "Foo", out, [&] { Serialize::saveEach(out, bar, baz); }))
+//             return;
+//         Serialize::writeRef(bar, out);
+//         ...
+//         out << '\n';
+//     }
+//
+//     Serializable* Foo::create(std::istream& in) { return Serialize::enterCreated(new Foo, in); }
+
+// The frame of a save operation. Registration pass: an object not yet
+// registered is registered, then saveReferred() runs the save operation of
+// every object its record refers to that is saved with it; returns false, as
+// does an object registered before. Writing pass: writes the record's header
+// (token and id) and returns true; the caller writes its fields and the line end.
+template <typename SaveReferred>
+bool beginRecord(const Serializable* object, const char* token, std::ostream& out, SaveReferred&& saveReferred);
+
+// Runs the save operation of every object given that is not null.
+template <typename... Objects>
+void saveEach(std::ostream& out, const Objects*... objects)
+{
+    ((objects ? objects->serialize(out) : void()), ...);
+}
+
+// The load factory's steps for a freshly built default object: reads the
+// record's id, enters the object in loadMap under it, skips the rest of the
+// line and returns the object.
+Serializable* enterCreated(Serializable* object, std::istream& in);
+
 // The writing pass: sets savePhase and lets every object of oidMap write its
 // record in id order, including objects registered while it runs.
 void saveMap(std::ostream& out);
@@ -96,12 +135,37 @@ const std::string& loadError();
 // load refused after Serialize::load returned (a bad closing record).
 void discardLoadedObjects();
 
+// After a load that read well: the loaded objects a save of roots would
+// write (those its registration pass reaches). Leaves oidMap empty.
+std::vector<const Serializable*> reachableFrom(const std::vector<const Serializable*>& roots);
+// Frees every object of loadMap that is not in reached, in descending id
+// order through Serializable::discardAfterFailedLoad, and takes it out of
+// loadMap: records nothing refers to (a segment without a placement, a track
+// the project does not list) would otherwise never be freed.
+void freeUnreached(const std::vector<const Serializable*>& reached);
+
 // For save operations that write beside the project file (sample side files):
 // the save is incomplete; the project file is then not replaced. The first
 // report of a save is kept; clearSaveFailure() starts a save.
 void reportSaveFailure(const std::string& what);
 const std::string& saveFailure();
 void clearSaveFailure();
+
+// Side files of the save being written: each is written in full to its
+// temporary file (AtomicFile) and handed over here; none replaces its target
+// until the whole save, the project file included, was written. committed runs
+// once the file is in place. clearSaveFailure() starts a save and removes the
+// temporaries of one that was never committed.
+void addSideFile(std::unique_ptr<AtomicFile> file, std::function<void()> committed);
+// Finishes every side file (false, and the save failure reported, when one
+// could not be written in full); nothing is renamed yet.
+bool finishSideFiles();
+// Renames every side file over its target; false (the save failure reported)
+// when a rename failed. Call only after finishSideFiles and the project file
+// were finished.
+bool commitSideFiles();
+// Removes every side file temporary not renamed yet, leaving the targets alone.
+void discardSideFiles();
 
 // Load factories by class token. Only the tokens of the project file format are
 // accepted ("Project", "RulerTrack", ..., "YinVis"); a library registers the
@@ -116,3 +180,18 @@ Factory getFactory(const std::string& token);
 const std::vector<std::string>& knownTokens();
 
 } // namespace Serialize
+
+template <typename SaveReferred>
+bool Serialize::beginRecord(const Serializable* object, const char* token, std::ostream& out,
+                            SaveReferred&& saveReferred)
+{
+    if (savePhase) {
+        writeHeader(object, token, out);
+        return true;
+    }
+    if (!isRegistered(object)) {
+        registerObject(object);
+        saveReferred();
+    }
+    return false;
+}

@@ -13,6 +13,17 @@
 // request), not a window, so it builds and runs without a display. The main
 // window ends it with Close(): the close handler shuts the devices down, and
 // the engine deletes itself once the handler has run.
+//
+// The audio callback (when the stream plugs in) runs on the device's thread and
+// must never make it wait. It may:
+// - read and write the buffers it was given and buffers made before the stream
+//   started (no allocation or freeing, no container that may grow);
+// - reach the model only through Project::mixAudio, which try-locks mixLock and
+//   leaves the block silent when the GUI thread holds it; it takes no other lock
+//   and never waits on one (no lock(), no condition variable, no join, no sleep);
+// - hand positions to the GUI thread through atomics only.
+// It never logs (wxLog allocates and locks), never touches a window, a track
+// window or any wx object, and never throws out of the callback.
 
 #include <wx/event.h>
 

@@ -47,11 +47,9 @@ void AudioTrack::onPaint(wxPaintEvent&)
 
 void AudioTrack::serialize(std::ostream& out) const
 {
-    if (!Serialize::savePhase) {
-        registerRecord(out, "AudioTrack serialized", editor);
+    if (!beginTrackRecord(out, "AudioTrack", "AudioTrack serialized", editor))
         return;
-    }
-    writeRecordStart(out, "AudioTrack", true, editor);
+    writeRecordStart(out, true, editor);
     writeRecordVisualisations(out);
 }
 

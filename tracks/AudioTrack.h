@@ -4,9 +4,8 @@
 // its first visualisation (the editor owns the data track) and its panel
 // AudioTrackLabel bound to that data.
 //
-// The audio callback reaches the data through getAudioDataTrack while the
-// track is in the project's audio track list: a plain read of two pointers
-// that are set before the track joins the list and never change after.
+// The audio callback never reaches this window: the project hands the mixer
+// the data tracks themselves, listed when the track joins the project.
 
 #include "tracks/Track.h"
 

@@ -195,17 +195,8 @@ void AudioTrackLabel::showLoadedState()
 
 void AudioTrackLabel::serialize(std::ostream& out) const
 {
-    if (!Serialize::savePhase) {
-        if (Serialize::isRegistered(this))
-            return;
-        Serialize::registerObject(this);
-        if (track)
-            track->serialize(out);
-        if (dataTrack)
-            dataTrack->serialize(out);
+    if (!Serialize::beginRecord(this, "AudioTrackLabel", out, [&] { Serialize::saveEach(out, track, dataTrack); }))
         return;
-    }
-    Serialize::writeHeader(this, "AudioTrackLabel", out);
     Serialize::writeRef(track, out);
     Serialize::writeRef(dataTrack, out);
     Serialize::writeBool(collapsed, out);
@@ -256,10 +247,5 @@ void AudioTrackLabel::serialize(std::istream& in)
 
 Serializable* AudioTrackLabel::create(std::istream& in)
 {
-    AudioTrackLabel* label = new AudioTrackLabel(nullptr);
-    Serializable* self = label;
-    int id = Serialize::readInt(in);
-    loadMap[id] = self;
-    Serialize::skipLine(in);
-    return self;
+    return Serialize::enterCreated(new AudioTrackLabel(nullptr), in);
 }

@@ -65,11 +65,9 @@ void RulerTrack::paintBackground(wxDC& dc)
 
 void RulerTrack::serialize(std::ostream& out) const
 {
-    if (!Serialize::savePhase) {
-        registerRecord(out, "RulerTrack serialized", nullptr);
+    if (!beginTrackRecord(out, "RulerTrack", "RulerTrack serialized", nullptr))
         return;
-    }
-    writeRecordStart(out, "RulerTrack", false, nullptr);
+    writeRecordStart(out, false, nullptr);
     writeRecordVisualisations(out);
 }
 

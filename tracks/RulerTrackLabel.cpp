@@ -195,20 +195,12 @@ void RulerTrackLabel::setSyncChoices(const std::vector<std::string>& names)
 
 void RulerTrackLabel::serialize(std::ostream& out) const
 {
-    if (!Serialize::savePhase) {
-        if (Serialize::isRegistered(this))
-            return;
+    const bool writing = Serialize::beginRecord(this, "RulerTrackLabel", out, [&] {
         wxLogMessage("RulerTracklabel serialized");
-        Serialize::registerObject(this);
-        if (track)
-            track->serialize(out);
-        if (ruler)
-            ruler->serialize(out);
-        if (syncPartner)
-            syncPartner->serialize(out);
+        Serialize::saveEach(out, track, ruler, syncPartner);
+    });
+    if (!writing)
         return;
-    }
-    Serialize::writeHeader(this, "RulerTrackLabel", out);
     Serialize::writeRef(track, out);
     Serialize::writeRef(ruler ? ruler->serialIdentity() : nullptr, out);
     Serialize::writeRef(syncPartner ? syncPartner->serialIdentity() : nullptr, out);
@@ -235,12 +227,7 @@ void RulerTrackLabel::serialize(std::istream& in)
 
 Serializable* RulerTrackLabel::create(std::istream& in)
 {
-    RulerTrackLabel* label = new RulerTrackLabel;
-    Serializable* self = label;
-    int id = Serialize::readInt(in);
-    loadMap[id] = self;
-    Serialize::skipLine(in);
-    return self;
+    return Serialize::enterCreated(new RulerTrackLabel, in);
 }
 
 void RulerTrackLabel::discardAfterFailedLoad()

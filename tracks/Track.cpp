@@ -410,27 +410,20 @@ void Track::autoScroll(int x, int y)
 
 // --- project file ------------------------------------------------------------
 
-void Track::registerRecord(std::ostream& out, const char* logText, const Serializable* editor) const
-{
-    if (Serialize::isRegistered(this))
-        return;
-    wxLogMessage("%s", wxGetTranslation(logText));
-    Serialize::registerObject(this);
-    wxLogMessage(_("oidMap.size() after adding = %i"), static_cast<int>(oidMap.size()));
-    if (label)
-        label->serialize(out);
-    if (editor)
-        editor->serialize(out);
-    if (ruler)
-        ruler->serialize(out);
-    for (Visualisation* visualisation : visualisations)
-        visualisation->serialize(out);
-}
-
-void Track::writeRecordStart(std::ostream& out, const std::string& token, bool hasEditor,
+bool Track::beginTrackRecord(std::ostream& out, const char* token, const char* logText,
                              const Serializable* editor) const
 {
-    Serialize::writeHeader(this, token, out);
+    return Serialize::beginRecord(this, token, out, [&] {
+        wxLogMessage("%s", wxGetTranslation(logText));
+        wxLogMessage(_("oidMap.size() after adding = %i"), static_cast<int>(oidMap.size()));
+        Serialize::saveEach(out, label, editor, ruler);
+        for (Visualisation* visualisation : visualisations)
+            visualisation->serialize(out);
+    });
+}
+
+void Track::writeRecordStart(std::ostream& out, bool hasEditor, const Serializable* editor) const
+{
     Serialize::writeString(name, out);
     Serialize::writeRef(label, out);
     if (hasEditor)
@@ -507,11 +500,7 @@ bool Track::readRecordVisualisations(std::istream& in)
 
 Serializable* Track::enterLoaded(Track* track, std::istream& in)
 {
-    Serializable* self = track;
-    int id = Serialize::readInt(in);
-    loadMap[id] = self;
-    Serialize::skipLine(in);
-    return self;
+    return Serialize::enterCreated(track, in);
 }
 
 void Track::discardAfterFailedLoad()

@@ -128,14 +128,16 @@ protected:
     void drawCursorLine(wxDC& dc);
     void restoreCursorColumn(wxDC& dc);
 
-    // Project-file record, the part common to every kind of track. Register:
-    // the track (logging logText), then its label, the editor (when given),
-    // its ruler and every visualisation. Write: header, name, label,
-    // [editor], ruler, collapsed, preferred height; then the subclass's own
-    // fields; then the visualisations and the line end.
-    void registerRecord(std::ostream& out, const char* logText, const Serializable* editor) const;
-    void writeRecordStart(std::ostream& out, const std::string& token, bool hasEditor,
+    // Project-file record, the part common to every kind of track.
+    // beginTrackRecord is Serialize::beginRecord for a track: it registers the
+    // track (logging logText), then its label, the editor (when given), its
+    // ruler and every visualisation, and in the writing pass writes the
+    // header. Then writeRecordStart writes name, label, [editor], ruler,
+    // collapsed, preferred height; the subclass its own fields; and
+    // writeRecordVisualisations the visualisations and the line end.
+    bool beginTrackRecord(std::ostream& out, const char* token, const char* logText,
                           const Serializable* editor) const;
+    void writeRecordStart(std::ostream& out, bool hasEditor, const Serializable* editor) const;
     void writeRecordVisualisations(std::ostream& out) const;
     // Read the same; readRecordStart gives the editor reference (null without
     // one). A reference that is missing or of the wrong class where the track

@@ -1,5 +1,6 @@
 #include "visualisations/AudioTrackEditor.h"
 
+#include "model/SampleRate.h"
 #include "model/AudioDataTrack.h"
 #include "model/AudioSegment.h"
 #include "model/Project.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr double sampleRate = 44100.0;
+constexpr double sampleRate = projectSampleRate;
 
 // The data tracks some editor owns. A project file in which two editors
 // claim one data track would otherwise free it twice.
@@ -113,16 +114,17 @@ MinMax AudioTrackEditor::getMinMax(double t0, double t1)
     if (blockSize / sampleRate > t1 - t0) {
         // Shorter than one block: the samples themselves.
         const std::int64_t s0 = samplePosition(t0);
-        const std::int64_t s1 = samplePosition(t1) + 1;
         const std::int64_t length = dataLength(*dataTrack);
         if (s0 < 0 || s0 >= length)
             return MinMax{0, 0};
-        const std::int64_t end = std::min(s1, length);
+        // Clamped before adding one: far out on the time axis the position
+        // is already the largest there is.
+        const std::int64_t end = std::min(samplePosition(t1), length - 1) + 1;
         // Under one block, so a handful of samples.
         std::array<double, 16> values{};
         std::uint32_t start = static_cast<std::uint32_t>(s0);
         std::uint32_t count = static_cast<std::uint32_t>(std::min<std::int64_t>(end - s0, values.size()));
-        int rate = 44100;
+        int rate = projectSampleRate;
         dataTrack->getSamples(start, count, values.data(), rate);
         MinMax result = emptyMinMax;
         for (std::uint32_t i = 0; i < count && std::int64_t(start) + i < end; ++i) {
@@ -199,7 +201,7 @@ void AudioTrackEditor::drawSamples(const PaintInfo& info)
     sampleBuffer.resize(wanted);
     std::uint32_t start = static_cast<std::uint32_t>(s0);
     std::uint32_t count = wanted;
-    int rate = 44100;
+    int rate = projectSampleRate;
     dataTrack->getSamples(start, count, sampleBuffer.data(), rate);
     if (count < 2)
         return;
@@ -341,17 +343,8 @@ void AudioTrackEditor::segmentToolIdle(MouseInfo& info)
 
 void AudioTrackEditor::serialize(std::ostream& out) const
 {
-    if (!Serialize::savePhase) {
-        if (Serialize::isRegistered(this))
-            return;
-        Serialize::registerObject(this);
-        if (track)
-            track->serialize(out);
-        if (dataTrack)
-            dataTrack->serialize(out);
+    if (!Serialize::beginRecord(this, "AudioTrackEditor", out, [&] { Serialize::saveEach(out, track, dataTrack); }))
         return;
-    }
-    Serialize::writeHeader(this, "AudioTrackEditor", out);
     Serialize::writeRef(track, out);
     Serialize::writeRef(dataTrack, out);
     out.put('\n');
@@ -382,12 +375,7 @@ void AudioTrackEditor::serialize(std::istream& in)
 
 Serializable* AudioTrackEditor::create(std::istream& in)
 {
-    AudioTrackEditor* editor = new AudioTrackEditor(nullptr, nullptr);
-    Serializable* self = editor;
-    int id = Serialize::readInt(in);
-    loadMap[id] = self;
-    Serialize::skipLine(in);
-    return self;
+    return Serialize::enterCreated(new AudioTrackEditor(nullptr, nullptr), in);
 }
 
 void AudioTrackEditor::discardAfterFailedLoad()

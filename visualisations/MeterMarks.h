@@ -1,7 +1,9 @@
 #pragma once
 // What a ruler drew at its last paint: the x positions (pixels, for that
 // paint's width) and times (seconds) of its time ticks and of its bar, beat,
-// tatum and custom-grid marks, only those inside the span it showed. The
+// tatum and custom-grid marks, only those inside the span it showed. A meter
+// level draws at most one mark per pixel column, so its x list holds each
+// column once while its times list holds every mark. The
 // meter grid draws its lines at these positions and the snap search looks for
 // the nearest of these times.
 

@@ -215,18 +215,13 @@ double RulerVis::nearestMark(double t) const
 
 void RulerVis::serialize(std::ostream& out) const
 {
-    const Serializable* self = serialIdentity();
-    if (!Serialize::savePhase) {
-        if (Serialize::isRegistered(self))
-            return;
-        Serialize::registerObject(self);
+    const bool writing = Serialize::beginRecord(serialIdentity(), "RulerVis", out, [&] {
         for (TrackView* user : userTracks)
             user->serialize(out);
-        if (track)
-            track->serialize(out);
+        Serialize::saveEach(out, track);
+    });
+    if (!writing)
         return;
-    }
-    Serialize::writeHeader(self, "RulerVis", out);
     Serialize::writeRef(track, out);
     Serialize::writeRef(syncPartner ? syncPartner->serialIdentity() : nullptr, out);
     Serialize::writeInt(static_cast<int>(userTracks.size()), out);
@@ -317,12 +312,7 @@ void RulerVis::serialize(std::istream& in)
 
 Serializable* RulerVis::create(std::istream& in)
 {
-    RulerVis* ruler = new RulerVis(nullptr);
-    Serializable* self = static_cast<ProjectRuler*>(ruler);
-    int id = Serialize::readInt(in);
-    loadMap[id] = self;
-    Serialize::skipLine(in);
-    return self;
+    return Serialize::enterCreated(static_cast<ProjectRuler*>(new RulerVis(nullptr)), in);
 }
 
 void RulerVis::discardAfterFailedLoad()

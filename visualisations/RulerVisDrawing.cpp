@@ -71,22 +71,32 @@ void RulerVis::drawMeterMarks(const PaintInfo& info)
     const int h = info.height;
     MeterLevels levels = meterLevels(manualLevels, showBars, showBeats, showTatums, showGrid, spanWidth);
 
-    auto drawLevel = [&](int level, const wxColour& colour, int length, std::vector<double>& times,
+    // At most one line per pixel column and level: a dense meter (thousands
+    // of marks per pixel when zoomed out) would otherwise cost one drawing
+    // call per mark. The times stay complete for the snap search.
+    std::vector<char> taken;
+    auto drawLevel = [&](MeterLevel level, const wxColour& colour, int length, std::vector<double>& times,
                          std::vector<int>& xs) {
         times = project->getMeter(level, info.spanStart, info.spanEnd);
         dc.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
+        taken.assign(static_cast<std::size_t>(std::max(info.width, 0)) + 1, 0);
         for (double time : times) {
             int x = timeToX(time, info.spanStart, info.pixelsPerSecond);
+            if (x >= 0 && x < static_cast<int>(taken.size())) {
+                if (taken[static_cast<std::size_t>(x)])
+                    continue;
+                taken[static_cast<std::size_t>(x)] = 1;
+            }
             dc.DrawLine(x, h - length, x, h);
             xs.push_back(x);
         }
     };
     if (levels.bars)
-        drawLevel(0, barColour, 15, marks.barTimes, marks.barX);
+        drawLevel(MeterLevel::Bars, barColour, 15, marks.barTimes, marks.barX);
     if (levels.beats)
-        drawLevel(1, beatColour, 10, marks.beatTimes, marks.beatX);
+        drawLevel(MeterLevel::Beats, beatColour, 10, marks.beatTimes, marks.beatX);
     if (levels.tatums)
-        drawLevel(2, tatumColour, 5, marks.tatumTimes, marks.tatumX);
+        drawLevel(MeterLevel::Tatums, tatumColour, 5, marks.tatumTimes, marks.tatumX);
     if (levels.grid)
-        drawLevel(4, tatumColour, 5, marks.gridTimes, marks.gridX);
+        drawLevel(MeterLevel::Grid, tatumColour, 5, marks.gridTimes, marks.gridX);
 }

@@ -122,7 +122,7 @@ void RulerVis::onCustomGrid(wxCommandEvent&)
     showGrid = true;
     checkMenuItem(ID_MeterLevels, true);
     if (Project* project = Project::getCurrent())
-        project->generateGrid(1, static_cast<unsigned>(divisions - 1));
+        project->generateGrid(MeterLevel::Beats, static_cast<unsigned>(divisions - 1));
     propagateSpan();
 }
 

@@ -107,7 +107,7 @@ TEST_F(MeterAnalysesTest, AResultForAProjectNoLongerOpenIsFreed)
     EXPECT_FALSE(deliverMeterResult(nullptr, resultFor(open.getSerial())));
     EXPECT_FALSE(deliverMeterResult(&open, nullptr));
     EXPECT_TRUE(deliverMeterResult(&open, resultFor(open.getSerial())));
-    EXPECT_EQ(open.getMeter(0, 0.0, 10.0), std::vector<double>{0.5});
+    EXPECT_EQ(open.getMeter(MeterLevel::Bars, 0.0, 10.0), std::vector<double>{0.5});
 }
 
 TEST_F(MeterAnalysesTest, CancelAllDuringLongAnalysesStopsThemAndNothingArrives)

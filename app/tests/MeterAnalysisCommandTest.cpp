@@ -62,8 +62,8 @@ TEST_F(MeterAnalysisCommand, ResultReachesTheOpenProject)
 
     ASSERT_TRUE(waitForMeter());
     EXPECT_EQ(frame->getAnalyses().count(), 0u);
-    const std::vector<double> beats = project->getMeter(1, 0.0, 12.0);
-    const std::vector<double> bars = project->getMeter(0, 0.0, 12.0);
+    const std::vector<double> beats = project->getMeter(MeterLevel::Beats, 0.0, 12.0);
+    const std::vector<double> bars = project->getMeter(MeterLevel::Bars, 0.0, 12.0);
     EXPECT_GT(beats.size(), 10u);
     EXPECT_FALSE(bars.empty());
     for (double bar : bars)

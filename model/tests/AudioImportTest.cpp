@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -312,4 +314,44 @@ TEST_F(AudioImport, WavPromisingMoreThanItHoldsIsReported)
     CapturingLog quiet;
     ASSERT_NE(project.importAudio(dir.file("whole.wav")), nullptr);
     EXPECT_FALSE(quiet.hasErrors()) << quiet.errorsText();
+}
+
+TEST_F(AudioImport, FloatFilesImportAtTheirOwnLevel)
+{
+    // A sine of peak 0.5 and one sample beyond full scale: the imported samples
+    // are the source's times 32767, within one step of rounding, and clipped.
+    const std::int64_t frames = 10000;
+    std::vector<double> source(frames);
+    for (std::int64_t f = 0; f < frames; ++f)
+        source[f] = 0.5 * std::sin(0.01 * static_cast<double>(f));
+    source[123] = 1.5;
+    const struct {
+        const char* what;
+        int subtype;
+    } cases[] = {{"float32", SF_FORMAT_FLOAT}, {"float64", SF_FORMAT_DOUBLE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file(std::string(c.what) + ".wav");
+        SF_INFO info{};
+        info.channels = 1;
+        info.samplerate = 44100;
+        info.format = SF_FORMAT_WAV | c.subtype;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        ASSERT_EQ(sf_writef_double(file, source.data(), frames), frames);
+        sf_close(file);
+
+        ProjectTrack* track = project.importAudio(path);
+        ASSERT_NE(track, nullptr);
+        const std::vector<std::int16_t> samples = samplesOf(track);
+        ASSERT_EQ(samples.size(), static_cast<std::size_t>(frames));
+        int peak = 0;
+        for (std::int64_t f = 0; f < frames; ++f) {
+            if (f != 123)
+                peak = std::max(peak, std::abs(int(samples[f])));
+            ASSERT_NEAR(samples[f], std::min(source[f], 1.0) * 32767.0, 1.0) << "frame " << f;
+        }
+        EXPECT_NEAR(peak, 0.5 * 32767.0, 1.0);
+        EXPECT_EQ(samples[123], 32767);
+    }
 }

@@ -16,10 +16,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <csignal>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace audiotest;
 
@@ -341,4 +346,155 @@ TEST_F(AudioProjectFile, FailedSideFileWriteNamesTheCause)
     EXPECT_NE(error.find(cause), std::string::npos) << error;
     EXPECT_NE(error.find(dir.file("take_")), std::string::npos) << error;
     EXPECT_TRUE(log.contains(cause, wxLOG_Error)) << log.errorsText();
+}
+
+TEST_F(AudioProjectFile, ASaveFailingOnTheSecondSideFileKeepsEveryOldFile)
+{
+    // Two mono channels: a short one and one longer than the file size limit
+    // the test sets below, so that writing stops on the second side file as on
+    // a full disk.
+    project.reset();
+    host.rows.clear();
+    project = std::make_unique<Project>();
+    project->addRulerTrack();
+    writeWav(dir.file("short.wav"), 1, 44100, 1000);
+    writeWav(dir.file("long.wav"), 1, 44100, 100000);
+    project->importAudio(dir.file("short.wav"));
+    project->importAudio(dir.file("long.wav"));
+    const auto channels = project->getAudioChannels();
+    ASSERT_EQ(channels.size(), 2u);
+    ASSERT_TRUE(save(dir.file("a.qvt")));
+    const std::string shortName = channels[0]->sideFileName();
+    const std::string longName = channels[1]->sideFileName();
+    const std::string oldProject = readBytes(dir.file("a.qvt"));
+    const std::string oldShort = readBytes(dir.file(shortName));
+    const std::string oldLong = readBytes(dir.file(longName));
+    const auto entries = [this] {
+        return std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator());
+    };
+    const auto oldEntries = entries();
+
+    channels[0]->fill(0, 1234, 1000);
+    channels[1]->fill(0, 1234, 100000);
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = 64 * 1024;   // above the project file and the short channel, below the long one
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    CapturingLog log;
+    std::string error;
+    const bool saved = saveProjectFile(dir.file("a.qvt"), *project, host.rows, error);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    EXPECT_FALSE(saved);
+    const std::string cause = std::strerror(EFBIG);
+    EXPECT_NE(error.find(cause), std::string::npos) << error;
+    EXPECT_NE(error.find(dir.file("take_")), std::string::npos) << error;
+    EXPECT_TRUE(log.contains(cause, wxLOG_Error)) << log.errorsText();
+
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_NE(error.find(longName), std::string::npos) << error;
+    EXPECT_EQ(readBytes(dir.file("a.qvt")), oldProject);
+    EXPECT_EQ(readBytes(dir.file(shortName)), oldShort) << "the first side file was written but not put in place";
+    EXPECT_EQ(readBytes(dir.file(longName)), oldLong);
+    EXPECT_EQ(entries(), oldEntries) << "no temporary file is left behind";
+
+    Loaded loaded(dir.file("a.qvt"));
+    ASSERT_NE(loaded.project, nullptr) << loaded.error;
+    EXPECT_EQ(storeSamples(*loaded.audio(0)->getSegment(0)->getStore()), expectedChannel(0, 1000));
+}
+
+TEST_F(AudioProjectFile, AnotherProjectsSideFilesInTheFolderAreNotReplaced)
+{
+    ASSERT_TRUE(save(dir.file("a.qvt")));
+
+    // Another recording named take.wav, saved as a second project in the same folder.
+    project.reset();
+    host.rows.clear();
+    project = std::make_unique<Project>();
+    project->addRulerTrack();
+    TempDir elsewhere;
+    const SampleFunction other = [](int c, std::int64_t f) { return static_cast<std::int16_t>(c * 100 - f % 50); };
+    writeWav(elsewhere.file("take.wav"), 2, 44100, frames, other);
+    project->importAudio(elsewhere.file("take.wav"));
+    ASSERT_TRUE(save(dir.file("b.qvt")));
+    const auto channels = project->getAudioChannels();
+    EXPECT_EQ(channels[0]->sideFileName(), "take_L_2");
+    EXPECT_EQ(channels[1]->sideFileName(), "take_R_2");
+    // Saving it again keeps the names it now owns.
+    ASSERT_TRUE(save(dir.file("b.qvt")));
+    EXPECT_EQ(channels[0]->sideFileName(), "take_L_2");
+
+    std::vector<std::int16_t> otherLeft;
+    for (std::int64_t f = 0; f < frames; ++f)
+        otherLeft.push_back(other(0, f));
+    {
+        Loaded a(dir.file("a.qvt"));
+        ASSERT_NE(a.project, nullptr) << a.error;
+        EXPECT_EQ(storeSamples(*a.audio(0)->getSegment(0)->getStore()), expectedChannel(0, frames));
+        EXPECT_EQ(storeSamples(*a.audio(1)->getSegment(0)->getStore()), expectedChannel(1, frames));
+        // A loaded project saves over its own side files under their names.
+        std::string error;
+        ASSERT_TRUE(saveProjectFile(dir.file("a.qvt"), *a.project, a.rows, error)) << error;
+        EXPECT_EQ(a.audio(0)->getSegment(0)->getStore()->sideFileName(), "take_L");
+    }
+    Loaded b(dir.file("b.qvt"));
+    ASSERT_NE(b.project, nullptr) << b.error;
+    EXPECT_EQ(storeSamples(*b.audio(0)->getSegment(0)->getStore()), otherLeft);
+}
+
+TEST_F(AudioProjectFile, VolumeAndPanOutsideWhatThePanelSetsAreRefused)
+{
+    ASSERT_TRUE(save(dir.file("a.qvt")));
+    const std::string text = readBytes(dir.file("a.qvt"));
+    // Items: AudioDataTrack id count segment start startSample volume pan mute.
+    const struct {
+        const char* what;
+        int item;
+        const char* value;
+        bool opens;
+    } cases[] = {
+        {"volume 1e300", 6, "1e300", false}, {"volume -5", 6, "-5", false}, {"pan 2", 7, "2", false},
+        {"pan -0.1", 7, "-0.1", false},      {"volume 0", 6, "0", true},    {"pan 1", 7, "1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string changed = withItem(text, "AudioDataTrack", c.item, c.value);
+        ASSERT_NE(changed, text);
+        writeBytes(dir.file("changed.qvt"), changed);
+        CapturingLog log;
+        Loaded loaded(dir.file("changed.qvt"));
+        EXPECT_EQ(loaded.project != nullptr, c.opens) << loaded.error;
+    }
+}
+
+TEST_F(AudioProjectFile, RecordsNothingRefersToAreFreedAfterTheLoad)
+{
+    // A channel and a segment without a placement, and a whole audio track the
+    // project does not list, added before the closing record. The load keeps
+    // the project as it was and frees them (the sanitizer builds catch a leak).
+    ASSERT_TRUE(save(dir.file("a.qvt")));
+    std::string text = readBytes(dir.file("a.qvt"));
+    const std::size_t closing = text.find("MainFrame ");
+    int next = 0;
+    for (std::size_t at = 0; at < closing; at = text.find('\n', at) + 1)
+        ++next;   // one record per line: the next free id
+    const std::string ruler = lineStartingWith(text, "RulerVis").substr(9, 1);
+    const auto id = [&next](int k) { return std::to_string(next + k); };
+    const std::string orphans = "AudioLibObject " + id(0) + " 44100 true 6 take_L \n" +
+                                "AudioSegment " + id(1) + " " + id(0) + " 0 100 \n" +
+                                "AudioDataTrack " + id(2) + " 1 " + id(1) + " 0 0 0.5 0.5 false \n" +
+                                "AudioTrack " + id(3) + " 5 extra " + ruler + " " + id(2) + " \n";
+    text.insert(closing, orphans);
+    writeBytes(dir.file("orphans.qvt"), text);
+
+    Loaded loaded(dir.file("orphans.qvt"));
+    ASSERT_NE(loaded.project, nullptr) << loaded.error;
+    EXPECT_EQ(loaded.project->getTracks().size(), 3u);
+    EXPECT_EQ(loaded.rows.size(), 3u);
+    EXPECT_EQ(storeSamples(*loaded.audio(0)->getSegment(0)->getStore()), expectedChannel(0, frames));
+    for (const auto& entry : loadMap)
+        EXPECT_LT(entry.first, next) << "record " << entry.first << " was kept";
 }

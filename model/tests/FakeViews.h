@@ -65,15 +65,7 @@ public:
     inline void serialize(std::ostream& out) const override;
     inline void serialize(std::istream& in) override;
 
-    static Serializable* create(std::istream& in)
-    {
-        FakeRuler* ruler = new FakeRuler;
-        int id = -1;
-        in >> id;
-        loadMap[id] = ruler;
-        Serialize::skipLine(in);
-        return ruler;
-    }
+    static Serializable* create(std::istream& in) { return Serialize::enterCreated(new FakeRuler, in); }
 };
 
 class FakeTrack : public ProjectTrack {
@@ -117,19 +109,8 @@ public:
 
     void serialize(std::ostream& out) const override
     {
-        if (!Serialize::savePhase) {
-            if (Serialize::isRegistered(this))
-                return;
-            Serialize::registerObject(this);
-            if (ruler)
-                ruler->serialize(out);
-            if (midiData)
-                midiData->serialize(out);
-            if (audioData)
-                audioData->serialize(out);
+        if (!Serialize::beginRecord(this, token(), out, [&] { Serialize::saveEach(out, ruler, midiData, audioData); }))
             return;
-        }
-        Serialize::writeHeader(this, token(), out);
         Serialize::writeString(name, out);
         Serialize::writeRef(ruler, out);
         if (kind_ == TrackKind::Midi)
@@ -237,12 +218,7 @@ private:
 
     static Serializable* create(std::istream& in, TrackKind kind)
     {
-        FakeTrack* track = new FakeTrack(kind, std::string());
-        int id = -1;
-        in >> id;
-        loadMap[id] = track;
-        Serialize::skipLine(in);
-        return track;
+        return Serialize::enterCreated(new FakeTrack(kind, std::string()), in);
     }
 };
 
@@ -255,15 +231,8 @@ void FakeRuler::discardAfterFailedLoad()
 
 void FakeRuler::serialize(std::ostream& out) const
 {
-    if (!Serialize::savePhase) {
-        if (Serialize::isRegistered(this))
-            return;
-        Serialize::registerObject(this);
-        if (owner)
-            owner->serialize(out);
+    if (!Serialize::beginRecord(this, "RulerVis", out, [&] { Serialize::saveEach(out, owner); }))
         return;
-    }
-    Serialize::writeHeader(this, "RulerVis", out);
     Serialize::writeDouble(start, out);
     Serialize::writeDouble(end, out);
     Serialize::writeRef(owner, out);

@@ -2,6 +2,8 @@
 
 #include "model/MeterResult.h"
 
+#include <filesystem>
+
 namespace {
 
 std::string repeated(const std::string& item, int times)
@@ -209,10 +211,16 @@ TEST_F(ProjectFileTest, DamagedFilesAreRefusedAndTheOpenProjectStays)
                                               "MainFrame 1 1 \n"},
         {"two projects", projectRecord(0, "1 1", "2", "1") + ruler + rulerVis + projectRecord(3, "1 1", "2", "1") +
                              "MainFrame 1 1 \n"},
+        {"closing record listing no rows", projectRecord(0, "1 1", "2", "1") + ruler + rulerVis + "MainFrame 0 \n"},
+        {"closing record leaving a track out", projectRecord(0, "2 1 3", "2", "1") + ruler + rulerVis +
+                                                   "RulerTrack 3 5 Other 4 \nRulerVis 4 0 10 3 \nMainFrame 1 1 \n"},
+        {"a listed track uses one the project does not list",
+         projectRecord(0, "2 1 5", "2", "1") + ruler + rulerVis + "RulerTrack 3 5 Other 4 \nRulerVis 4 0 10 3 \n" +
+             "MidiTrack 5 4 Lead 4 6 \nMidiDataTrack 6 1 0 0 1 false 0 \nMainFrame 2 1 5 \n"},
         {"MIDI channel out of range", projectRecord(0, "2 1 3", "2", "1") + ruler + rulerVis + "MidiTrack 3 4 Lead 2 4 \n" +
                                           "MidiDataTrack 4 1 200 0 1 false 0 \n" + "MainFrame 2 1 3 \n"},
     };
-    const std::vector<double> barsBefore = project->getMeter(0, 0, 1e9);
+    const std::vector<double> barsBefore = project->getMeter(MeterLevel::Bars, 0, 1e9);
     for (const Case& c : cases) {
         std::vector<ProjectTrack*> rows{row(0)};
         std::string error;
@@ -225,7 +233,7 @@ TEST_F(ProjectFileTest, DamagedFilesAreRefusedAndTheOpenProjectStays)
     // The open project was not touched.
     EXPECT_EQ(1u, project->getTracks().size());
     EXPECT_EQ(0, project->allocateMidiChannel());
-    EXPECT_EQ(barsBefore, project->getMeter(0, 0, 1e9));
+    EXPECT_EQ(barsBefore, project->getMeter(MeterLevel::Bars, 0, 1e9));
 }
 
 TEST_F(ProjectFileTest, EveryTruncationOfAFileIsRefused)
@@ -326,7 +334,7 @@ TEST_F(ProjectFileTest, TheMeterIsSavedWithoutTheGridAndTheThirtySeventhBand)
     for (int band = 0; band < 37; ++band)
         result->bandAccents->push_back(new std::vector<double>(band == 36 ? 0 : 3, band));
     project->setMeter(result);
-    project->generateGrid(1, 1);
+    project->generateGrid(MeterLevel::Beats, 1);
     std::vector<double> signal;
     EXPECT_EQ(172.265625, project->getBandAccent(signal, 36));
 
@@ -335,13 +343,48 @@ TEST_F(ProjectFileTest, TheMeterIsSavedWithoutTheGridAndTheThirtySeventhBand)
     Project* loaded = loadText(saveText(*project), rows, error);
     ASSERT_NE(nullptr, loaded) << error;
     EXPECT_TRUE(loaded->hasMeter());
-    EXPECT_EQ((std::vector<double>{0.0, 2.0, 1234.57}), loaded->getMeter(0, 0, 1e9));
-    EXPECT_EQ((std::vector<double>{0.0, 1.0, 2.0}), loaded->getMeter(1, 0, 1e9));
-    EXPECT_TRUE(loaded->getMeter(4, 0, 1e9).empty());
+    EXPECT_EQ((std::vector<double>{0.0, 2.0, 1234.57}), loaded->getMeter(MeterLevel::Bars, 0, 1e9));
+    EXPECT_EQ((std::vector<double>{0.0, 1.0, 2.0}), loaded->getMeter(MeterLevel::Beats, 0, 1e9));
+    EXPECT_TRUE(loaded->getMeter(MeterLevel::Grid, 0, 1e9).empty());
     EXPECT_EQ(172.265625, loaded->getBandAccent(signal, 35));
     EXPECT_EQ((std::vector<double>(3, 35.0)), signal);
     EXPECT_EQ(0.0, loaded->getBandAccent(signal, 36));
     EXPECT_TRUE(signal.empty());
+    discardLoaded();
+}
+
+TEST_F(ProjectFileTest, AFiveHourAnalysisOverAGigabyteSavesAndOpens)
+{
+    // Five hours at 172.265625 frames per second. All 36 bands of such an
+    // analysis write about 1.1 GB; one band holds the values this test checks,
+    // and a sparse tail after the closing record (never read, no disk space)
+    // brings the file to that size without the test holding 900 MB of bands.
+    const std::size_t frames = static_cast<std::size_t>(5 * 3600 * 172.265625);
+    auto* result = new MeterResult;
+    result->bars = new std::vector<double>{0.0, 2.0};
+    result->beats = new std::vector<double>{0.0, 1.0};
+    result->tatums = new std::vector<double>{0.0, 0.5};
+    result->bandAccents = new std::vector<std::vector<double>*>;
+    auto* accents = new std::vector<double>(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        (*accents)[i] = static_cast<double>(i % 1000) / 1000.0;
+    result->bandAccents->push_back(accents);
+    project->setMeter(result);
+
+    TemporaryFolder folder;
+    const std::string path = folder.file("long.qvt");
+    std::string error;
+    ASSERT_TRUE(saveProjectFile(path, *project, host.rows, error)) << error;
+    std::filesystem::resize_file(path, std::uintmax_t(1100) << 20);
+
+    std::vector<ProjectTrack*> rows;
+    Project* loaded = loadProjectFile(path, rows, error);
+    ASSERT_NE(nullptr, loaded) << error;
+    std::vector<double> signal;
+    loaded->getBandAccent(signal, 0);
+    ASSERT_EQ(frames, signal.size());
+    EXPECT_EQ(0.999, signal[999]);
+    EXPECT_EQ(static_cast<double>((frames - 1) % 1000) / 1000.0, signal[frames - 1]);
     discardLoaded();
 }
 

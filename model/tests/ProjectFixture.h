@@ -4,6 +4,7 @@
 
 #include "model/Project.h"
 #include "model/ProjectFile.h"
+#include "model/Serialize.h"
 #include "model/tests/FakeViews.h"
 #include "testsupport/CapturingLog.h"
 
@@ -39,6 +40,8 @@ protected:
     {
         std::ostringstream out;
         writeProject(out, p, host.rows);
+        // Only the text is wanted: no sample file is put in place.
+        Serialize::discardSideFiles();
         return out.str();
     }
 

@@ -36,31 +36,31 @@ TEST_F(ProjectMeterTest, SetMeterStoresTheLevelsAndTellsTheViews)
 TEST_F(ProjectMeterTest, GetMeterGivesTheTimesOfOneLevelInAClosedWindow)
 {
     project->setMeter(meterResult({0, 2, 4}, {1, 2}, {0.5, 1.5}));
-    project->generateGrid(1, 3);
-    EXPECT_EQ((std::vector<double>{2, 4}), project->getMeter(0, 2, 4));
-    EXPECT_TRUE(project->getMeter(0, 4, 2).empty());
-    EXPECT_EQ((std::vector<double>{1, 2}), project->getMeter(1, 0, 10));
-    EXPECT_EQ((std::vector<double>{1.5}), project->getMeter(2, 1, 10));
-    EXPECT_EQ((std::vector<double>{1.0, 1.25, 1.5, 1.75, 2.0}), project->getMeter(4, 0, 10));
+    project->generateGrid(MeterLevel::Beats, 3);
+    EXPECT_EQ((std::vector<double>{2, 4}), project->getMeter(MeterLevel::Bars, 2, 4));
+    EXPECT_TRUE(project->getMeter(MeterLevel::Bars, 4, 2).empty());
+    EXPECT_EQ((std::vector<double>{1, 2}), project->getMeter(MeterLevel::Beats, 0, 10));
+    EXPECT_EQ((std::vector<double>{1.5}), project->getMeter(MeterLevel::Tatums, 1, 10));
+    EXPECT_EQ((std::vector<double>{1.0, 1.25, 1.5, 1.75, 2.0}), project->getMeter(MeterLevel::Grid, 0, 10));
     EXPECT_FALSE(log.hasErrors());
-    EXPECT_TRUE(project->getMeter(3, 0, 10).empty());
+    EXPECT_TRUE(project->getMeter(static_cast<MeterLevel>(3), 0, 10).empty());
     EXPECT_TRUE(log.contains("Project::getMeter failed - no requested meter level available.", wxLOG_Error));
 }
 
 TEST_F(ProjectMeterTest, GenerateGridFillsBetweenNeighboursOfOneLevel)
 {
     project->setMeter(meterResult({0, 4}, {1, 2}, {}));
-    project->generateGrid(0, 0);
-    EXPECT_EQ((std::vector<double>{0, 4}), project->getMeter(4, 0, 10));
-    project->generateGrid(2, 5);
-    EXPECT_TRUE(project->getMeter(4, 0, 10).empty());
-    project->generateGrid(0, 1);
-    EXPECT_EQ((std::vector<double>{0, 2, 4}), project->getMeter(4, 0, 10));
+    project->generateGrid(MeterLevel::Bars, 0);
+    EXPECT_EQ((std::vector<double>{0, 4}), project->getMeter(MeterLevel::Grid, 0, 10));
+    project->generateGrid(MeterLevel::Tatums, 5);
+    EXPECT_TRUE(project->getMeter(MeterLevel::Grid, 0, 10).empty());
+    project->generateGrid(MeterLevel::Bars, 1);
+    EXPECT_EQ((std::vector<double>{0, 2, 4}), project->getMeter(MeterLevel::Grid, 0, 10));
     // A new meter keeps the grid; a level without a source leaves it too.
     project->setMeter(meterResult({8}, {}, {}));
-    project->generateGrid(4, 1);
+    project->generateGrid(MeterLevel::Grid, 1);
     EXPECT_TRUE(log.contains("generateGrid", wxLOG_Error));
-    EXPECT_EQ((std::vector<double>{0, 2, 4}), project->getMeter(4, 0, 10));
+    EXPECT_EQ((std::vector<double>{0, 2, 4}), project->getMeter(MeterLevel::Grid, 0, 10));
 }
 
 TEST_F(ProjectMeterTest, BandAccentsAreCopiedWithTheirFrameRate)
@@ -88,7 +88,7 @@ TEST_F(ProjectMeterTest, MeterFilesMatchTheGoldenFiles)
     EXPECT_EQ(4 + 4 + 3 + 2, std::count(plain.begin(), plain.end(), '\n'));
     EXPECT_EQ(std::string::npos, plain.find('\r'));
 
-    project->generateGrid(1, 1);
+    project->generateGrid(MeterLevel::Beats, 1);
     ASSERT_TRUE(project->writeMeterFile(folder.file("grid.met")));
     const std::string grid = readFile(folder.file("grid.met"));
     EXPECT_EQ(readFile(KORBELT_MODEL_TEST_DATA "/meter_with_grid.met"), grid);

@@ -216,6 +216,10 @@ TEST_F(Playback, MixingWhileTheModelChanges)
             data->normalize();
         if (round % 2 == 0)
             project->removeTrack(track);
+        // Each new track grows the list the callback walks: 2,000 of them let
+        // the vector move many times while the mixing thread runs.
+        for (int k = 0; k < 100; ++k)
+            ASSERT_NE(project->createAudioTrack(), nullptr);
     }
     // Let the audio thread run a few more blocks over what is left.
     const int seen = blocks.load();

@@ -257,7 +257,7 @@ TEST_F(ProjectSessionTest, EveryModelEditMakesCloseNewAndQuitAsk)
              result->projectSerial = p.getSerial();
              deliverMeterResult(&p, result);
          }},
-        {"custom grid", [](Project& p, AudioDataTrack&, ProjectTrack&) { p.generateGrid(1, 2); }},
+        {"custom grid", [](Project& p, AudioDataTrack&, ProjectTrack&) { p.generateGrid(MeterLevel::Beats, 2); }},
     };
     const struct {
         const char* command;

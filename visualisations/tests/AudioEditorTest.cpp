@@ -271,7 +271,14 @@ TEST_F(AudioEditor, ExtremesOutsideTheDataAndOfEmptyWindows)
         double t0, t1;
     };
     // Past the end from the summary and read directly, and before time 0.
-    const Case outside[] = {{3.5, 4.0}, {3.5, 3.5 + 1 / 44100.0}, {-1.0, -0.5}};
+    // Far out on the time axis (a ruler span near 1e15 s), where the sample
+    // position is already the largest there is.
+    const Case outside[] = {{3.5, 4.0}, {3.5, 3.5 + 1 / 44100.0}, {-1.0, -0.5}, {1e15, 1e15 + 1e-6},
+                            {1e15, 2e15}, {-2e15, -1e15}};
+    // Painting such spans draws the background only.
+    render(1e15, 1e15 + 0.001, 300, 100);
+    render(0.0, 1e15, 300, 100);
+    render(0.0, 3.0, 300, 100);
     for (const Case& c : outside) {
         const MinMax got = editor->getMinMax(c.t0, c.t1);
         EXPECT_EQ(got.min, 0) << c.t0;

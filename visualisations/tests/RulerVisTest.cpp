@@ -366,6 +366,36 @@ TEST_F(Ruler, MeterRulerMarksBarsBeatsAndTatums)
     EXPECT_EQ(marks.beatTimes.size(), 6u);
 }
 
+TEST_F(Ruler, ADenseMeterDrawsAtMostOneMarkPerPixelColumn)
+{
+    // 200,000 tatums in 5 s, shown by choice at 100 pixels per second: about
+    // 400 marks per column.
+    auto* result = new MeterResult;
+    result->bars = new std::vector<double>{1.0};
+    result->beats = new std::vector<double>{1.0};
+    result->tatums = new std::vector<double>;
+    for (int i = 0; i < 200000; ++i)
+        result->tatums->push_back(i * 5.0 / 200000);
+    project()->setMeter(result);
+    ruler()->getMenu()->Check(RulerVis::ID_Tatums, true);
+    sendMenu(rulerTrack(), RulerVis::ID_Tatums);
+
+    const wxImage image = renderAt(0.0, 100.0);
+    MeterMarks marks;
+    ruler()->getMeterMarks(marks);
+    const int width = rulerTrack()->GetClientSize().x;
+    EXPECT_LE(marks.tatumX.size(), static_cast<std::size_t>(width) + 1);
+    std::vector<int> columns = marks.tatumX;
+    std::sort(columns.begin(), columns.end());
+    EXPECT_EQ(std::adjacent_find(columns.begin(), columns.end()), columns.end()) << "a column drawn twice";
+    // Every column of the 5 s still shows its mark, and the snap search still
+    // finds the nearest tatum.
+    EXPECT_GE(columns.size(), 500u);
+    const int h = image.GetHeight();
+    EXPECT_TRUE(image.GetRed(250, h - 2) > 200 && image.GetGreen(250, h - 2) < 80);
+    EXPECT_GT(marks.tatumTimes.size(), 190000u);
+}
+
 TEST_F(Ruler, TimeRulerSnapsToItsTicks)
 {
     renderAt(0.0, 50.0);
@@ -395,7 +425,7 @@ TEST_F(Ruler, CustomGridAsksForDivisionsPerBeat)
         EXPECT_EQ(ruler()->showsGrid(), c.grid) << c.answer;
     }
     // Three points between the two beats.
-    EXPECT_EQ(project()->getMeter(4, 0.0, 10.0), (std::vector<double>{1.0, 1.25, 1.5, 1.75, 2.0}));
+    EXPECT_EQ(project()->getMeter(MeterLevel::Grid, 0.0, 10.0), (std::vector<double>{1.0, 1.25, 1.5, 1.75, 2.0}));
     EXPECT_TRUE(ruler()->hasManualLevels());
 
     // Unchecking hides the grid and asks nothing.

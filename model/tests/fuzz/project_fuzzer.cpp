@@ -28,6 +28,8 @@ std::string save(const Project& project, const std::vector<ProjectTrack*>& rows)
 {
     std::ostringstream out;
     writeProject(out, project, rows);
+    // Only the text is wanted: no sample file is put in place.
+    Serialize::discardSideFiles();
     return out.str();
 }
 
