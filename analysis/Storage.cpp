@@ -16,7 +16,7 @@
 wxDEFINE_EVENT(salienceRowsEventType, wxThreadEvent);
 
 wxBEGIN_EVENT_TABLE(Storage, wxEvtHandler)
-    EVT_COMMAND(wxID_ANY, salienceReadyEventType, Storage::onCalculationReady)
+    wx__DECLARE_EVT1(salienceReadyEventType, wxID_ANY, wxThreadEventHandler(Storage::onCalculationReady))
 wxEND_EVENT_TABLE()
 
 Storage::Storage(AudioDataTrack* track)
@@ -134,7 +134,7 @@ void Storage::reapWorker()
     worker.reset();
 }
 
-void Storage::onCalculationReady(wxCommandEvent&)
+void Storage::onCalculationReady(wxThreadEvent&)
 {
     if (!worker)
         return;

@@ -88,7 +88,7 @@ public:
     // Starts a calculation with the current parameters; only when no worker
     // runs (otherwise it does nothing).
     void start();
-    void onCalculationReady(wxCommandEvent& event);
+    void onCalculationReady(wxThreadEvent& event);
 
     bool isRestartRequested() const { return restartRequested; }
     // True from a failed start until the next start.

@@ -386,12 +386,6 @@ TEST_F(AudioProjectFile, ASaveFailingOnTheSecondSideFileKeepsEveryOldFile)
     std::string error;
     const bool saved = saveProjectFile(dir.file("a.qvt"), *project, host.rows, error);
     setrlimit(RLIMIT_FSIZE, &previous);
-    EXPECT_FALSE(saved);
-    const std::string cause = std::strerror(EFBIG);
-    EXPECT_NE(error.find(cause), std::string::npos) << error;
-    EXPECT_NE(error.find(dir.file("take_")), std::string::npos) << error;
-    EXPECT_TRUE(log.contains(cause, wxLOG_Error)) << log.errorsText();
-
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_FALSE(saved);
