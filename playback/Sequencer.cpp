@@ -395,7 +395,8 @@ void Sequencer::audioCallback(const float* input, float* output, unsigned long f
     }
 
     const int capacity = static_cast<int>(state.scratchLeft.size());
-    const int n = std::clamp(PlaybackRate::projectSamples(frames, state.rate.load()), 0, capacity);
+    const float rate = state.rate.load();
+    const int n = std::clamp(PlaybackRate::projectSamples(frames, rate), 0, capacity);
     float* left = state.scratchLeft.data();
     float* right = state.scratchRight.data();
     std::fill(left, left + n, 0.0f);
@@ -409,8 +410,11 @@ void Sequencer::audioCallback(const float* input, float* output, unsigned long f
     const std::uint32_t next = position + static_cast<std::uint32_t>(n);
     state.samplePosition.store(next);
     // The samples still inside the stretcher were mixed but not yet played:
-    // the audible position lags the mixed one by the stretcher's latency.
-    state.clockOffset.store(state.time.load() - (static_cast<double>(next) - stretcher.getLatency()) / sampleRate);
+    // the audible position lags the mixed one by the input the stretcher
+    // holds, and by its output backlog, which is output time and so stands
+    // for rate times as many project samples.
+    const double held = stretcher.getInputBacklog() + rate * stretcher.getOutputBacklog();
+    state.clockOffset.store(state.time.load() - (static_cast<double>(next) - held) / sampleRate);
 
     const unsigned long produced = std::min<unsigned long>(frames, PlaybackState::blockSize);
     for (unsigned long k = 0; k < produced; ++k) {

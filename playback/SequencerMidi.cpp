@@ -59,7 +59,10 @@ void Sequencer::tick()
     const double now = streamTime();
     double time = playback.previousTime + (now - lastStreamTime_) * playback.rate.load();
 
-    const double error = playback.clockOffset.load() + outputLatency_;
+    // The block the callback has just handed over sounds one output latency
+    // of wall time later, when the clock has moved on by that latency times
+    // the rate: the clock is locked to that point.
+    const double error = playback.clockOffset.load() + outputLatency_ * playback.rate.load();
     if (std::fabs(error) > clockSlew) {
         const double step = error > 0.0 ? -clockSlew : clockSlew;
         time += step;

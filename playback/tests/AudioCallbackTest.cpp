@@ -110,9 +110,12 @@ TEST_F(AudioCallback, BusyModelPlaysSilenceAndTheClocksMoveOn)
     release = true;
     gui.join();
     EXPECT_EQ(state.samplePosition.load() - before, 3277u);
-    const double offset = 10.0 - (static_cast<double>(state.samplePosition.load()) - state.stretcher->getLatency()) / 44100.0;
-    EXPECT_DOUBLE_EQ(state.clockOffset.load(), offset);
-    EXPECT_GT(state.stretcher->getLatency(), 0);
+    // The audible position: what was mixed, less what the stretcher holds
+    // (its output backlog in output samples, which play at the rate).
+    const TimeStretcher& stretcher = *state.stretcher;
+    const double inside = stretcher.getInputBacklog() + 0.8f * stretcher.getOutputBacklog();
+    EXPECT_GT(inside, 0.0);
+    EXPECT_DOUBLE_EQ(state.clockOffset.load(), 10.0 - (state.samplePosition.load() - inside) / 44100.0);
 }
 
 TEST_F(AudioCallback, TakesOverAPendingSeekAtTheBlockStart)
