@@ -205,7 +205,13 @@ TEST_F(JackPlayback, MidiStaysWithTheAudioAtEveryRate)
                 period);
     RecordProperty("offset_rate_1_ms", static_cast<int>(std::lround(atOne * 1000)));
     RecordProperty("offset_rate_0_8_ms", static_cast<int>(std::lround(atSlow * 1000)));
+#if defined(__SANITIZE_THREAD__)
+    // Under ThreadSanitizer the callback runs too slowly for timing; the run
+    // is there for the races.
+    (void)period;
+#else
     EXPECT_LT(std::fabs(atSlow - atOne), period + 0.006);
+#endif
 }
 
 // Stop sends note-offs for the notes that sound, and nothing else.
