@@ -23,6 +23,9 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <vector>
 
 using namespace audiotest;
@@ -288,6 +291,30 @@ TEST_F(JackPlayback, CloseWhilePlayingIsClean)
     sequencer = nullptr;
     EXPECT_EQ(Sequencer::getCurrent(), nullptr);
     runFor(100);
+}
+
+// The live input's pitch: jack_simple_client's first output (a sine of
+// 44100 / 200 = 220.5 Hz) into the stream's input reaches the estimate.
+TEST_F(JackPlayback, LivePitchOfTheInput)
+{
+    char program[] = "jack_simple_client";
+    char* argv[] = {program, nullptr};
+    pid_t tone = 0;
+    if (posix_spawnp(&tone, program, nullptr, nullptr, argv, environ) != 0)
+        GTEST_SKIP() << "jack_simple_client not available";
+    sequencer->play();
+    ASSERT_TRUE(sequencer->hasInput());
+    bool connected = false;
+    for (int attempt = 0; attempt < 40 && !connected; ++attempt) {
+        runFor(50);
+        connected = recorder->connectPorts("^jack_simple_client:output1$", "^PortAudio[^:]*:in_[0-9]+$");
+    }
+    EXPECT_TRUE(connected);
+    runFor(1500);
+    EXPECT_NEAR(sequencer->getPitch(), 220.5f, 1.0f);
+    sequencer->stop();
+    kill(tone, SIGTERM);
+    waitpid(tone, nullptr, 0);
 }
 
 // The scheduler's timer events arrive through the toolkit's event loop.

@@ -66,6 +66,22 @@ public:
         return result == 0 || result == EEXIST;
     }
 
+    // Connects two ports of other clients: the first output matching one
+    // pattern to the first input matching the other.
+    bool connectPorts(const std::string& fromPattern, const std::string& toPattern)
+    {
+        const char** from = jack_get_ports(client, fromPattern.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        const char** to = jack_get_ports(client, toPattern.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
+        int result = -1;
+        if (from && from[0] && to && to[0])
+            result = jack_connect(client, from[0], to[0]);
+        if (from)
+            jack_free(from);
+        if (to)
+            jack_free(to);
+        return result == 0 || result == EEXIST;
+    }
+
     void reset()
     {
         clickCount = 0;
