@@ -4,6 +4,7 @@
 #include "model/MidiEvent.h"
 #include "model/Project.h"
 #include "model/ProjectHost.h"
+#include "model/tests/FakeViews.h"
 #include "playback/PlaybackRate.h"
 #include "playback/tests/FakeDevices.h"
 #include "testsupport/CapturingLog.h"
@@ -378,6 +379,38 @@ TEST_F(SequencerTest, CloseWhilePlayingSwitchesNotesOffAndClearsCurrent)
     sequencer = nullptr;
     EXPECT_EQ(Sequencer::getCurrent(), nullptr);
     EXPECT_EQ(shared->sent, (std::vector<Bytes>{{0x80, 60, 0}}));
+}
+
+// The main window as the project sees it: its sequencer seeks and stops.
+class SequencerHost : public FakeHost {
+public:
+    void seekSequencer(double seconds) override
+    {
+        if (Sequencer* s = Sequencer::getCurrent())
+            s->seek(seconds);
+    }
+    void stopSequencer() override
+    {
+        if (Sequencer* s = Sequencer::getCurrent())
+            s->stop();
+    }
+};
+
+// Past the project's end the project seeks back to 0 and stops; the seek
+// that went past the end must not then put the audio position back there.
+TEST(SequencerEnd, ASeekPastTheEndRewindsEverything)
+{
+    SequencerHost host;
+    Project project;
+    auto* sequencer = new ManualSequencer(std::make_shared<FakeMidi::Shared>());
+    sequencer->setSweepPause(0);
+    sequencer->setProject(&project);
+    sequencer->seek(project.getLength() + 10.0);
+    EXPECT_EQ(sequencer->getTime(), 0.0);
+    EXPECT_EQ(sequencer->playbackState().position(), 0u);
+    EXPECT_EQ(sequencer->getState(), Sequencer::Stopped);
+    EXPECT_EQ(project.getPlayPosition(), 0.0);
+    sequencer->Close();
 }
 
 TEST_F(SequencerTest, TheEngineMadeLastIsCurrent)
