@@ -1,5 +1,6 @@
 #include "analysis/MeterAnalyserThread.h"
 #include "analysis/tests/WorkerFixtures.h"
+#include "lib/meter_noncausal/tests/Fingerprint.h"
 #include "lib/meter_noncausal/tests/SyntheticAudio.h"
 
 #include "testsupport/CapturingLog.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <new>
@@ -231,4 +233,41 @@ TEST(MeterAnalyserThread, ACancelledAnalysisPostsNothing)
     EXPECT_TRUE(worker.isDone());
     EXPECT_FALSE(worker.takeResult());
     EXPECT_TRUE(receiver.events.empty());
+}
+
+TEST(MeterAnalyserThread, ResultsAreBitIdenticalToTheRecordedOnes)
+{
+    // The whole path from a track's 16-bit samples to the snapped result,
+    // pinned to the values recorded before the path was made lighter: the
+    // fingerprints of tatums, beats, bars and all band series.
+    struct Case {
+        const char* what;
+        std::vector<double> samples;
+        double start, projectLength;
+        std::uint64_t tatums, beats, bars, bands;
+    };
+    const Case cases[] = {
+        {"clicks with a tempo change", testaudio::clickTrack(44100, 30.0, 0.5, 4, 15.0, 0.4).samples, 0.0, 60.0,
+         0x88bc1b52b9d63eeaull, 0x24406f416d69b394ull, 0xcc0b3f18b851179full, 0xd0cb65e1eca79a4cull},
+        {"a band placed at 1.5 s, cut by the project's end", testaudio::bandMixture(44100, 20.0), 1.5, 18.0,
+         0xd7385e4d980d9591ull, 0xdbad256cb5a35634ull, 0x71807253841b4bf3ull, 0xd83c21bbe3e91d69ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestTrack track(c.samples, c.start);
+        const std::unique_ptr<MeterResult> result = analyse(track.track, c.projectLength);
+        ASSERT_TRUE(result);
+        testaudio::Fingerprint tatums, beats, bars, bands;
+        tatums.add(*result->tatums);
+        beats.add(*result->beats);
+        bars.add(*result->bars);
+        for (const std::vector<double>* band : *result->bandAccents)
+            bands.add(*band);
+        char actual[160];
+        std::snprintf(actual, sizeof actual, "0x%016llxull, 0x%016llxull, 0x%016llxull, 0x%016llxull",
+                      static_cast<unsigned long long>(tatums.hash), static_cast<unsigned long long>(beats.hash),
+                      static_cast<unsigned long long>(bars.hash), static_cast<unsigned long long>(bands.hash));
+        EXPECT_TRUE(tatums.hash == c.tatums && beats.hash == c.beats && bars.hash == c.bars && bands.hash == c.bands)
+            << "actual " << actual;
+    }
 }

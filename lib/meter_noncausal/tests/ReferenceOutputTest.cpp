@@ -6,38 +6,17 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "lib/meter_noncausal/mTracker.h"
+#include "lib/meter_noncausal/tests/Fingerprint.h"
 #include "lib/meter_noncausal/tests/SyntheticAudio.h"
 
 namespace {
 
-// FNV-1a over the bit patterns, so that -0.0, NaN payloads and the last bit
-// of every value count.
-struct Fingerprint
-{
-    std::uint64_t hash = 14695981039346656037ull;
-    void add(std::uint64_t word)
-    {
-        for (int i = 0; i < 8; ++i) {
-            hash ^= (word >> (8 * i)) & 0xffu;
-            hash *= 1099511628211ull;
-        }
-    }
-    void add(const std::vector<double>& values)
-    {
-        add(values.size());
-        for (double v : values) {
-            std::uint64_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            add(bits);
-        }
-    }
-};
+using testaudio::Fingerprint;
 
 struct Output
 {
