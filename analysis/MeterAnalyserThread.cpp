@@ -127,22 +127,83 @@ void MeterAnalyserThread::feedAndAnalyse()
     tracker->analyse();
 }
 
+namespace {
+
+// Farther than this a value takes the first target, as if no target were
+// near it.
+constexpr double snapReach = 999999;
+
+// Index of the nearest target by the list-order rule, trying every target.
+std::size_t nearestByScan(double value, const std::vector<double>& targets)
+{
+    double best = snapReach;
+    std::size_t chosen = 0;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const double distance = std::fabs(value - targets[i]);
+        if (distance < best) {
+            best = distance;
+            chosen = i;
+        }
+    }
+    return chosen;
+}
+
+// Non-decreasing and free of NaN: the lists a merge walk can take.
+bool isAscending(const std::vector<double>& list)
+{
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (std::isnan(list[i]) || (i > 0 && list[i] < list[i - 1]))
+            return false;
+    return true;
+}
+
+} // namespace
+
 void MeterAnalyserThread::snapToNearest(std::vector<double>& values, const std::vector<double>& targets)
 {
     if (targets.empty()) {
         values.clear();
         return;
     }
+    if (!isAscending(values) || !isAscending(targets)) {
+        for (double& value : values)
+            value = targets[nearestByScan(value, targets)];
+        return;
+    }
+    // Merge walk. Over ascending targets the distance falls up to the last
+    // target not above the value and rises after it, so the nearest is that
+    // one or the next. Rounded distances of several targets may be equal
+    // (repeated targets, or targets far smaller than the value): the scan
+    // keeps the first of them, so the walk looks back over equal distances,
+    // in growing steps so that a long run costs its logarithm.
+    std::size_t above = 0; // first target above the value
     for (double& value : values) {
-        double best = 999999;
-        std::size_t chosen = 0;
-        for (std::size_t i = 0; i < targets.size(); ++i) {
-            const double distance = std::fabs(value - targets[i]);
-            if (distance < best) {
+        while (above < targets.size() && !(targets[above] > value))
+            ++above;
+        double best = above < targets.size() ? targets[above] - value : snapReach;
+        std::size_t chosen = above;
+        if (above > 0) {
+            const std::size_t below = above - 1;
+            const double distance = value - targets[below];
+            if (!(distance > best)) {
                 best = distance;
-                chosen = i;
+                // Find the first index whose distance still equals best.
+                std::size_t first = below;
+                std::size_t step = 1;
+                while (first > 0) {
+                    const std::size_t probe = first >= step ? first - step : 0;
+                    if (value - targets[probe] == best) {
+                        first = probe;
+                        step *= 2;
+                    } else if (step > 1) {
+                        step = 1;
+                    } else {
+                        break;
+                    }
+                }
+                chosen = first;
             }
         }
-        value = targets[chosen];
+        value = best < snapReach ? targets[chosen] : targets[0];
     }
 }

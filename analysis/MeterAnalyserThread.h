@@ -75,8 +75,11 @@ public:
     std::unique_ptr<MeterResult> takeResult() { return std::move(result); }
 
     // Replaces each value, in order, by the nearest target; among equally near
-    // targets the first in list order wins. With no targets the values are
-    // cleared, so every value left is one of the targets.
+    // targets the first in list order wins, and a value 999999 or more from
+    // every target takes the first. With no targets the values are cleared,
+    // so every value left is one of the targets. Linear in the two lengths
+    // when both lists ascend (the tracker's do); other lists are scanned
+    // whole for every value.
     static void snapToNearest(std::vector<double>& values, const std::vector<double>& targets);
 
 protected:

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -81,6 +83,80 @@ TEST(MeterAnalyserThread, SnapToNearestTable)
         std::vector<double> values = c.values;
         MeterAnalyserThread::snapToNearest(values, c.targets);
         EXPECT_EQ(values, c.snapped);
+    }
+}
+
+namespace {
+
+// The plain form of snapping: every value compared with every target.
+std::vector<double> snapByScan(std::vector<double> values, const std::vector<double>& targets)
+{
+    if (targets.empty())
+        return {};
+    for (double& value : values) {
+        double best = 999999;
+        std::size_t chosen = 0;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            const double distance = std::fabs(value - targets[i]);
+            if (distance < best) {
+                best = distance;
+                chosen = i;
+            }
+        }
+        value = targets[chosen];
+    }
+    return values;
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+} // namespace
+
+TEST(MeterAnalyserThread, SnapToNearestGivesTheFullScansResultsBitForBit)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::vector<double> values, targets;
+    };
+    const Case cases[] = {
+        {"halfway between two targets", {0.5, 1.5, 2.5}, {0.0, 1.0, 2.0, 3.0}},
+        {"repeated targets", {0.9, 1.0, 1.1, 2.6}, {0.0, 1.0, 1.0, 1.0, 3.0, 3.0}},
+        {"signed zeros", {0.0, -0.0, 0.25}, {-0.0, 0.0, 1.0}},
+        {"targets far below the value round to one distance", {0.75, 1.0}, {1e-17, 2e-17, 3e-17}},
+        {"beyond the reach", {-5e6, 2e6, 5e6}, {0.0, 1.0}},
+        {"infinities", {-inf, 0.2, inf}, {-inf, 0.0, 1.0, inf}},
+        {"values before and after all targets", {-3.0, 0.0, 10.0, 99.0}, {1.0, 2.0, 9.0}},
+        {"one target", {0.0, 1.0, 7.0}, {3.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> walked = c.values;
+        MeterAnalyserThread::snapToNearest(walked, c.targets);
+        EXPECT_TRUE(sameBits(walked, snapByScan(c.values, c.targets)));
+    }
+
+    // Ascending lists on a coarse grid, so that repeats and exact ties are
+    // common.
+    std::uint32_t state = 5;
+    auto next = [&state](unsigned range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<double> values(next(40)), targets(1 + next(40));
+        for (double& v : values)
+            v = next(64) * 0.125;
+        for (double& t : targets)
+            t = next(32) * 0.25;
+        std::sort(values.begin(), values.end());
+        std::sort(targets.begin(), targets.end());
+        std::vector<double> walked = values;
+        MeterAnalyserThread::snapToNearest(walked, targets);
+        ASSERT_TRUE(sameBits(walked, snapByScan(values, targets))) << round;
     }
 }
 
