@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "lib/meter_noncausal/AnalysisCancelled.h"
+#include "lib/meter_noncausal/ParallelWork.h"
 
 namespace meterTracker {
 
@@ -236,6 +237,17 @@ void mTracker::addSamples(const double* samples, unsigned count)
     accentAnalyser.addSamples(samples, count);
 }
 
+void mTracker::addSamples(std::shared_ptr<const SampleSource> samples)
+{
+    accentAnalyser.addSamples(std::move(samples));
+}
+
+void mTracker::takeOnsets(std::vector<std::vector<double>>& signals)
+{
+    signals = std::move(bandAccentSignals);
+    bandAccentSignals.assign(nBandSignals, std::vector<double>());
+}
+
 bool mTracker::analyse()
 {
     try {
@@ -283,10 +295,10 @@ bool mTracker::runAnalysis()
     checkCancelled();
     const double fr = params.frameRate;
     const unsigned L = static_cast<unsigned>(roundHalfUp(fr / updateRate));
-    ZEBMathLibrary::Matrix<double> A(1, 1);
-    if (!accentAnalyser.getAccentBlock(A, nextFrame))
+    // The accent block from nextFrame on, band by band: F frames of B bands.
+    const unsigned F = accentAnalyser.accentBlockColumns(nextFrame);
+    if (F == 0)
         return false;
-    const unsigned F = A.nCols();
     const unsigned end = nextFrame + F;
     if (end < L)
         return false;
@@ -294,20 +306,22 @@ bool mTracker::runAnalysis()
     if (nB <= blocksDone)
         return false;
 
-    // A holds bands x frames; the steps below read it band by band, which
-    // gives the same values as working on its transpose.
-    const unsigned B = A.nRows();
+    // The band signals take the block straight from the accent store, and
+    // the steps below read them instead of a copy of the block.
+    const unsigned B = accentAnalyser.nBands();
     for (unsigned c = 0; c < B; ++c) {
         std::vector<double>& signal = bandAccentSignals.at(c);
-        signal.reserve(static_cast<std::size_t>(nextFrame) + F);
-        const double* row = A[c];
-        for (unsigned r = 0; r < F; ++r) {
-            const std::size_t index = static_cast<std::size_t>(nextFrame) + r;
-            if (signal.size() <= index)
-                signal.push_back(0.0);
-            signal.at(index) = row[r];
+        const std::size_t needed = static_cast<std::size_t>(nextFrame) + F;
+        if (signal.size() < needed) {
+            signal.reserve(needed);
+            signal.resize(needed);
         }
+        accentAnalyser.copyAccentBlockRow(c, nextFrame, signal.data() + nextFrame);
     }
+    // Only the frames after the analysed blocks stay in the store (the
+    // forward pass ends at frame nB L); dropping the rest now rather than at
+    // the end keeps one copy of the accents instead of two.
+    accentAnalyser.discardBefore(nB * L);
 
     // Channel sums of bandsPerChannel bands each, lowest bands first; only
     // the channels the accent input has are run.
@@ -319,12 +333,11 @@ bool mTracker::runAnalysis()
     for (unsigned ch = 0; ch < activeChannels; ++ch) {
         std::vector<double>& channel = input.channels[ch];
         for (unsigned k = 0; k < perChannel && perChannel * ch + k < B; ++k) {
-            const double* row = A[perChannel * ch + k];
+            const double* row = bandAccentSignals[perChannel * ch + k].data() + nextFrame;
             for (unsigned r = 0; r < F; ++r)
                 channel[r] += row[r];
         }
     }
-    A = ZEBMathLibrary::Matrix<double>(1, 1);
 
     // Running mean per channel; every frame then loses the final mean.
     for (unsigned ch = 0; ch < activeChannels; ++ch) {
@@ -402,7 +415,6 @@ bool mTracker::runAnalysis()
     estimatePhases(input, F, L, nB);
     makePulseTrains();
     blocksDone = nB;
-    accentAnalyser.discardBefore(nextFrame);
     return true;
 }
 
@@ -447,15 +459,20 @@ void mTracker::periodicityPass(const std::vector<const double*>& inputs, unsigne
         }
 
     // The blocks of one resonator group follow each other, so that its
-    // delay lines stay in cache over the whole pass.
+    // delay lines stay in cache over the whole pass. Groups touch only their
+    // own delay lines and periodicity values, so they run side by side, the
+    // longest (slowest) first; within a group the channels still follow
+    // each other, so every value sums the channels in their order.
     s.assign(nBlocks, std::vector<double>(U, 0.0));
     std::vector<double> a2(U);
     for (unsigned u = 0; u < U; ++u)
         a2[u] = params.gains[u] * params.gains[u];
-    double sums[8];
-    for (unsigned ch = 0; ch < nCh; ++ch) {
-        Resonators& bank = *resonators[ch];
-        for (unsigned u0 = 0; u0 < U; u0 += 8) {
+    const unsigned nGroups = (U + 7) / 8;
+    forEachInParallel(nGroups, [&](std::size_t piece) {
+        const unsigned u0 = 8 * (nGroups - 1 - static_cast<unsigned>(piece));
+        double sums[8];
+        for (unsigned ch = 0; ch < nCh; ++ch) {
+            Resonators& bank = *resonators[ch];
             checkCancelled();
             const unsigned count = std::min(8u, U - u0);
             for (unsigned b = 0; b < nBlocks; ++b) {
@@ -483,7 +500,7 @@ void mTracker::periodicityPass(const std::vector<const double*>& inputs, unsigne
                 }
             }
         }
-    }
+    });
     if (nCh > 1)
         for (unsigned b = 0; b < nBlocks; ++b)
             for (unsigned u = 0; u < U; ++u)
