@@ -1,7 +1,9 @@
 #include "analysis/MeterAnalyserThread.h"
 
+#include "lib/meter_noncausal/Pcm16Samples.h"
 #include "lib/meter_noncausal/mTracker.h"
 #include "model/AudioDataTrack.h"
+#include "model/AudioSegment.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -40,25 +42,42 @@ MeterAnalyserThread::MeterAnalyserThread(wxEvtHandler* owner, const AudioDataTra
     , analysisNumber(++lastAnalysisNumber)
 {
     tracker->setCancelFlag(&cancelled);
+    samples = readSamples(*track, projectLength);
+    sampleCount = static_cast<std::uint32_t>(samples->size());
+}
 
-    // Sized for the project, left uninitialised: for a project much longer
-    // than the track, the pages past the delivered samples are never touched.
+std::shared_ptr<const meterTracker::SampleSource> MeterAnalyserThread::readSamples(const AudioDataTrack& track,
+                                                                                   double projectLength)
+{
+    // The walk of AudioDataTrack::getSamples over the window [0, capacity),
+    // keeping the 16-bit values instead of doubles: every placement that meets
+    // the window is read to the window's first sample, a later one over an
+    // earlier one, so the last placement read gives the samples and their
+    // count; the start is that of the last placement read that begins after
+    // sample 0.
     const std::uint32_t capacity = meterSampleCount(projectLength);
-    samples.reset(new double[capacity]);
+    const std::int16_t* read = nullptr;
+    std::uint32_t count = 0;
     std::uint32_t start = 0;
-    std::uint32_t count = capacity;
-    int rate = analysisRate;
-    track->getSamples(start, count, samples.get(), rate);
-    // A placement that begins after 0 s is handed back from the buffer's first
-    // element with start set to its first sample. Move the samples to their
-    // place on the time axis, so pulse times and accent frames count from the
-    // project's 0 s as they do for a placement at 0 s.
-    if (start > 0 && count > 0 && start <= capacity - count) {
-        std::memmove(samples.get() + start, samples.get(), sizeof(double) * count);
-        std::fill(samples.get(), samples.get() + start, 0.0);
-        count += start;
+    for (const AudioSegmentEntry& entry : track.getPlacements()) {
+        const std::uint64_t begin = entry.startSample;
+        const std::uint64_t end = begin + entry.segment->getLength();
+        if (capacity < begin)
+            break;
+        std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(end, capacity) - begin);
+        read = entry.segment->getSamples(0, n);
+        if (begin > 0)
+            start = entry.startSample;
+        count = n;
     }
-    sampleCount = count;
+    std::vector<std::int16_t> values(read, read + count);
+    // A placement that begins after 0 s puts its samples at their place on the
+    // time axis, zeros before them, so pulse times and accent frames count
+    // from the project's 0 s as they do for a placement at 0 s.
+    std::size_t leadingZeros = 0;
+    if (start > 0 && count > 0 && start <= capacity - count)
+        leadingZeros = start;
+    return std::make_shared<meterTracker::Pcm16Samples>(std::move(values), leadingZeros);
 }
 
 MeterAnalyserThread::~MeterAnalyserThread() = default;
@@ -99,7 +118,7 @@ void MeterAnalyserThread::analyse()
     made->beats = new std::vector<double>(std::move(beats));
     made->tatums = new std::vector<double>(std::move(tatums));
     std::vector<std::vector<double>> signals;
-    tracker->getOnsets(signals);
+    tracker->takeOnsets(signals);
     made->bandAccents = new std::vector<std::vector<double>*>();
     made->bandAccents->reserve(signals.size());
     for (std::vector<double>& signal : signals)
@@ -119,8 +138,10 @@ void MeterAnalyserThread::analyse()
 
 void MeterAnalyserThread::feedAndAnalyse()
 {
+    // The tracker takes the only reference, so the samples are freed as soon
+    // as their accents are known.
     if (sampleCount > 0)
-        tracker->addSamples(samples.get(), sampleCount);
+        tracker->addSamples(std::move(samples));
     samples.reset();
     // The result does not matter here: an analysis with nothing to analyse
     // still posts the tracker's empty meter and band series.

@@ -1,5 +1,6 @@
 #include "analysis/MeterAnalyserThread.h"
 #include "analysis/tests/WorkerFixtures.h"
+#include "lib/meter_noncausal/SampleSource.h"
 #include "lib/meter_noncausal/tests/Fingerprint.h"
 #include "lib/meter_noncausal/tests/SyntheticAudio.h"
 
@@ -200,6 +201,63 @@ TEST(MeterAnalyserThread, ReadsTheTrackFromZeroForTheProjectLength)
     for (const Case& c : cases) {
         MeterAnalyserThread worker(&receiver, c.track, c.projectLength, 1);
         EXPECT_EQ(worker.getSampleCount(), c.count) << c.what;
+    }
+}
+
+TEST(MeterAnalyserThread, ReadsTheSamplesTheTrackHandsOutBitForBit)
+{
+    // The plain way the samples were read: the track's getSamples into a
+    // buffer of doubles for the project, then moved to their start.
+    auto plain = [](const AudioDataTrack& track, double projectLength) {
+        const std::uint32_t capacity = meterSampleCount(projectLength);
+        std::vector<double> buffer(capacity);
+        std::uint32_t start = 0;
+        std::uint32_t count = capacity;
+        track.getSamples(start, count, buffer.data());
+        if (start > 0 && count > 0 && start <= capacity - count) {
+            std::memmove(buffer.data() + start, buffer.data(), sizeof(double) * count);
+            std::fill(buffer.data(), buffer.data() + start, 0.0);
+            count += start;
+        }
+        buffer.resize(count);
+        return buffer;
+    };
+
+    // Two recordings of different lengths and values in one store.
+    AudioLibObject store(true);
+    store.setSampleRate(44100);
+    store.allocate(3 * 44100);
+    for (std::uint32_t i = 0; i < 3 * 44100; ++i)
+        store.append(static_cast<std::int16_t>(static_cast<int>(i * 7919u % 65536u) - 32768));
+    AudioSegment longer(&store, 0, 2 * 44100);
+    AudioSegment shorter(&store, 2 * 44100, 3 * 44100);
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<AudioSegment*, double>> placements;
+        double projectLength;
+    };
+    const Case cases[] = {
+        {"at 0 s", {{&longer, 0.0}}, 5.0},
+        {"at 1.25 s", {{&longer, 1.25}}, 5.0},
+        {"cut by the project's end", {{&longer, 0.5}}, 1.7},
+        {"beginning after the project's end", {{&longer, 3.0}}, 2.0},
+        {"two placements: the later one is read", {{&longer, 0.0}, {&shorter, 2.5}}, 6.0},
+        {"a later placement at 0 s keeps the earlier start", {{&shorter, 2.0}, {&longer, 0.0}}, 6.0},
+        {"no placements", {}, 5.0},
+        {"a project of no length", {{&longer, 0.0}}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AudioDataTrack track(0.5f, 0.8f);
+        for (const auto& placement : c.placements)
+            track.addSegment(placement.first, placement.second, 44100);
+        const std::vector<double> expected = plain(track, c.projectLength);
+        const std::shared_ptr<const meterTracker::SampleSource> source =
+            MeterAnalyserThread::readSamples(track, c.projectLength);
+        std::vector<double> actual(source->size());
+        source->read(0, actual.size(), actual.data());
+        EXPECT_TRUE(sameBits(actual, expected)) << actual.size() << " " << expected.size();
     }
 }
 
