@@ -21,25 +21,19 @@ unsigned checkedRate(unsigned rate)
 
 const unsigned nBandSignals = 37;
 
-// acc[i] += p[i][j]^2 / a2[i] for j = 0..count-1, in that order, for eight
-// independent lanes. Lane arithmetic is plain IEEE multiply, divide and add,
-// so every width gives the values of the scalar loop; the lanes only keep
-// the divider and the adder busy.
+// acc[i] += p[i][j] for j = 0..count-1, in that order, for eight
+// independent lanes. Lane arithmetic is plain IEEE addition, so every width
+// gives the values of the scalar loop; the lanes only keep the adder busy.
 typedef double Pair __attribute__((vector_size(16)));
 
-void accumulateSquaresPairs(const double* const* p, unsigned count, const double* a2, double* acc)
+void accumulateTermsPairs(const double* const* p, unsigned count, double* acc)
 {
-    const Pair d0 = {a2[0], a2[1]}, d1 = {a2[2], a2[3]}, d2 = {a2[4], a2[5]}, d3 = {a2[6], a2[7]};
     Pair s0 = {acc[0], acc[1]}, s1 = {acc[2], acc[3]}, s2 = {acc[4], acc[5]}, s3 = {acc[6], acc[7]};
     for (unsigned j = 0; j < count; ++j) {
-        const Pair v0 = {p[0][j], p[1][j]};
-        const Pair v1 = {p[2][j], p[3][j]};
-        const Pair v2 = {p[4][j], p[5][j]};
-        const Pair v3 = {p[6][j], p[7][j]};
-        s0 += v0 * v0 / d0;
-        s1 += v1 * v1 / d1;
-        s2 += v2 * v2 / d2;
-        s3 += v3 * v3 / d3;
+        s0 += Pair{p[0][j], p[1][j]};
+        s1 += Pair{p[2][j], p[3][j]};
+        s2 += Pair{p[4][j], p[5][j]};
+        s3 += Pair{p[6][j], p[7][j]};
     }
     const Pair all[4] = {s0, s1, s2, s3};
     for (unsigned i = 0; i < 8; ++i)
@@ -50,16 +44,12 @@ void accumulateSquaresPairs(const double* const* p, unsigned count, const double
 typedef double Quad __attribute__((vector_size(32)));
 
 // The same with four lanes per register where the processor has AVX.
-__attribute__((target("avx"))) void accumulateSquaresQuads(const double* const* p, unsigned count,
-                                                           const double* a2, double* acc)
+__attribute__((target("avx"))) void accumulateTermsQuads(const double* const* p, unsigned count, double* acc)
 {
-    const Quad d0 = {a2[0], a2[1], a2[2], a2[3]}, d1 = {a2[4], a2[5], a2[6], a2[7]};
     Quad s0 = {acc[0], acc[1], acc[2], acc[3]}, s1 = {acc[4], acc[5], acc[6], acc[7]};
     for (unsigned j = 0; j < count; ++j) {
-        const Quad v0 = {p[0][j], p[1][j], p[2][j], p[3][j]};
-        const Quad v1 = {p[4][j], p[5][j], p[6][j], p[7][j]};
-        s0 += v0 * v0 / d0;
-        s1 += v1 * v1 / d1;
+        s0 += Quad{p[0][j], p[1][j], p[2][j], p[3][j]};
+        s1 += Quad{p[4][j], p[5][j], p[6][j], p[7][j]};
     }
     for (unsigned i = 0; i < 4; ++i) {
         acc[i] = s0[i];
@@ -67,44 +57,46 @@ __attribute__((target("avx"))) void accumulateSquaresQuads(const double* const* 
     }
 }
 
-void accumulateSquares(const double* const* p, unsigned count, const double* a2, double* acc)
+void accumulateTerms(const double* const* p, unsigned count, double* acc)
 {
     static const bool avx = __builtin_cpu_supports("avx");
     if (avx)
-        accumulateSquaresQuads(p, count, a2, acc);
+        accumulateTermsQuads(p, count, acc);
     else
-        accumulateSquaresPairs(p, count, a2, acc);
+        accumulateTermsPairs(p, count, acc);
 }
 #else
-void accumulateSquares(const double* const* p, unsigned count, const double* a2, double* acc)
+void accumulateTerms(const double* const* p, unsigned count, double* acc)
 {
-    accumulateSquaresPairs(p, count, a2, acc);
+    accumulateTermsPairs(p, count, acc);
 }
 #endif
 
-// Term j of resonator u's sum: (j-th oldest delay-line value)^2 / a_u^2.
-inline double squaredTerm(const Resonators& bank, unsigned u, unsigned j, double a2)
+// Term j of resonator u's sum: (j-th oldest delay-line value)^2 / a_u^2,
+// as the bank keeps it beside the line.
+inline double squaredTerm(const Resonators& bank, unsigned u, unsigned j)
 {
-    const double v = bank.cells(u)[(bank.oldest(u) + j) % bank.delay(u)];
-    return v * v / a2;
+    return bank.squaredTerms(u)[(bank.oldest(u) + j) % bank.delay(u)];
 }
 
 // Advances the delay lines of resonators u0..u0+count-1 (count <= 8) of a
 // bank with the delays 1..U over the block x and then, while they are still
 // in cache, reduces them to sums[i] = sum over j = 0..u, in that order, of
 // line_u[j]^2 / a_u^2 for u = u0 + i, where line_u[j] is the j-th oldest
-// value. Eight resonators run side by side, two or four per register, so
-// that their additions do not wait for each other; each one still adds its
-// own terms in ascending j, so every sum is the one a plain loop gives.
+// value. The bank keeps these terms beside its lines, so each is divided
+// out once rather than in every block the value stays in its line. Eight
+// resonators run side by side, two or four per register, so that their
+// additions do not wait for each other; each one still adds its own terms
+// in ascending j, so every sum is the one a plain loop gives.
 void advanceAndSumSquares(Resonators& bank, const double* x, unsigned n, unsigned u0,
-                          unsigned count, const double* a2, double* sums)
+                          unsigned count, double* sums)
 {
     bank.advanceRange(x, n, u0, count);
     if (count < 8) {
         for (unsigned i = 0; i < count; ++i) {
             double sum = 0.0;
             for (unsigned j = 0; j <= u0 + i; ++j)
-                sum += squaredTerm(bank, u0 + i, j, a2[i]);
+                sum += squaredTerm(bank, u0 + i, j);
             sums[i] = sum;
         }
         return;
@@ -112,7 +104,7 @@ void advanceAndSumSquares(Resonators& bank, const double* x, unsigned n, unsigne
     const double* cells[8];
     unsigned first[8], tau[8];
     for (unsigned i = 0; i < 8; ++i) {
-        cells[i] = bank.cells(u0 + i);
+        cells[i] = bank.squaredTerms(u0 + i);
         first[i] = bank.oldest(u0 + i);
         tau[i] = bank.delay(u0 + i);
     }
@@ -134,13 +126,13 @@ void advanceAndSumSquares(Resonators& bank, const double* x, unsigned n, unsigne
                 offset -= tau[i];
             p[i] = cells[i] + (static_cast<std::ptrdiff_t>(j0) + offset);
         }
-        accumulateSquares(p, j1 - j0, a2, lane);
+        accumulateTerms(p, j1 - j0, lane);
         j0 = j1;
     }
     // The longer lines' remaining terms, still in ascending j.
     for (unsigned i = 1; i < 8; ++i)
         for (unsigned j = u0 + 1; j <= u0 + i; ++j)
-            lane[i] += squaredTerm(bank, u0 + i, j, a2[i]);
+            lane[i] += squaredTerm(bank, u0 + i, j);
     for (unsigned i = 0; i < 8; ++i)
         sums[i] = lane[i];
 }
@@ -184,10 +176,12 @@ mTracker::~mTracker() = default;
 void mTracker::buildBanks()
 {
     resonators.clear();
-    for (unsigned ch = 0; ch < nChannels; ++ch)
+    for (unsigned ch = 0; ch < nChannels; ++ch) {
         resonators.push_back(std::make_unique<Resonators>(
             params.delays, params.gains, params.integrationDecay,
             static_cast<int>(params.resonatorHop)));
+        resonators.back()->keepSquaredTerms();
+    }
 }
 
 void mTracker::reset()
@@ -394,16 +388,26 @@ bool mTracker::runAnalysis()
     for (unsigned ch = 0; ch < activeChannels; ++ch)
         inputs[ch] = input.channels[ch].data();
     periodicityPass(inputs, L - 1, nB, s, w);
+    // A block's period candidates depend on its own periodicity alone, so
+    // pieces of blocks run side by side; the Viterbi steps then link the
+    // blocks in order.
+    const unsigned blocksPerPiece = 16;
+    forEachInParallel((nB - blocksDone + blocksPerPiece - 1) / blocksPerPiece, [&](std::size_t piece) {
+        checkCancelled();
+        const unsigned first = blocksDone + static_cast<unsigned>(piece) * blocksPerPiece;
+        for (unsigned b = first; b < std::min(nB, first + blocksPerPiece); ++b) {
+            if (0.8 * (b + 1) * fr < 2 * (warmUpSeconds * fr)) {
+                const double weight = 0.8 * (b + 1) * fr / (2 * warmUpSeconds * fr);
+                for (unsigned u = 0; u < U; ++u)
+                    s[b][u] *= weight;
+            }
+            estimatePeriods(b, 0, s[b], w[b]);
+            estimatePeriods(b, 1, backwardS[b], backwardW[b]);
+        }
+    });
     for (unsigned b = blocksDone; b < nB; ++b) {
         checkCancelled();
         nextFrame = b * L + L;
-        if (0.8 * (b + 1) * fr < 2 * (warmUpSeconds * fr)) {
-            const double weight = 0.8 * (b + 1) * fr / (2 * warmUpSeconds * fr);
-            for (unsigned u = 0; u < U; ++u)
-                s[b][u] *= weight;
-        }
-        estimatePeriods(b, 0, s[b], w[b]);
-        estimatePeriods(b, 1, backwardS[b], backwardW[b]);
         periodStep(b);
     }
     backwardS.clear();
@@ -464,9 +468,6 @@ void mTracker::periodicityPass(const std::vector<const double*>& inputs, unsigne
     // longest (slowest) first; within a group the channels still follow
     // each other, so every value sums the channels in their order.
     s.assign(nBlocks, std::vector<double>(U, 0.0));
-    std::vector<double> a2(U);
-    for (unsigned u = 0; u < U; ++u)
-        a2[u] = params.gains[u] * params.gains[u];
     const unsigned nGroups = (U + 7) / 8;
     forEachInParallel(nGroups, [&](std::size_t piece) {
         const unsigned u0 = 8 * (nGroups - 1 - static_cast<unsigned>(piece));
@@ -477,7 +478,7 @@ void mTracker::periodicityPass(const std::vector<const double*>& inputs, unsigne
             const unsigned count = std::min(8u, U - u0);
             for (unsigned b = 0; b < nBlocks; ++b) {
                 advanceAndSumSquares(bank, inputs[ch] + static_cast<std::size_t>(b) * L, L, u0,
-                                     count, &a2[u0], sums);
+                                     count, sums);
                 const double E = energy[ch][b];
                 const double scale = (1 - beta) * E;
                 double* sb = s[b].data();
