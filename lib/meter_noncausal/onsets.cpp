@@ -382,6 +382,7 @@ void Onsets::updateMeanStd(double& mean, double& std, const meterTracker::Sample
     double v = runningVariance;
     std::vector<double> block(std::min(count, statisticsBlock));
     for (std::size_t first = 0; first < count; first += block.size()) {
+        checkCancelled();
         const std::size_t length = std::min(block.size(), count - first);
         samples.read(first, length, block.data());
         for (std::size_t i = 0; i < length; ++i) {
