@@ -441,16 +441,21 @@ void mTracker::periodicityPass(const std::vector<const double*>& inputs, unsigne
     const unsigned nCh = static_cast<unsigned>(inputs.size());
 
     // w_u: share of the white-noise energy each comb has built up by the
-    // end of the block.
+    // end of the block. Blocks are independent: pieces of them run side by
+    // side.
     w.assign(nBlocks, std::vector<double>(U));
-    for (unsigned b = 0; b < nBlocks; ++b) {
-        const unsigned lastFrame = firstLastFrame + b * L;
-        for (unsigned u = 0; u < U; ++u) {
-            const double periods = std::ceil((lastFrame + 1.0) / params.delays[u]);
-            const double decay = std::pow(params.gains[u], periods);
-            w[b][u] = (1 - decay * decay) * params.normalisation[u].first;
+    const unsigned blocksPerPiece = 32;
+    forEachInParallel((nBlocks + blocksPerPiece - 1) / blocksPerPiece, [&](std::size_t piece) {
+        const unsigned first = static_cast<unsigned>(piece) * blocksPerPiece;
+        for (unsigned b = first; b < std::min(nBlocks, first + blocksPerPiece); ++b) {
+            const unsigned lastFrame = firstLastFrame + b * L;
+            for (unsigned u = 0; u < U; ++u) {
+                const double periods = std::ceil((lastFrame + 1.0) / params.delays[u]);
+                const double decay = std::pow(params.gains[u], periods);
+                w[b][u] = (1 - decay * decay) * params.normalisation[u].first;
+            }
         }
-    }
+    });
 
     // Leaky input energy of each channel since the start of the pass.
     std::vector<std::vector<double>> energy(nCh, std::vector<double>(nBlocks));
