@@ -3,9 +3,11 @@
 // the window stays responsive during an analysis of many seconds.
 //
 // Threads: the constructor runs on the GUI thread and is the only place that
-// touches the model (it copies the samples, as 16-bit values). Entry() runs on the worker and
-// works only on the worker's own buffer and tracker. cancel() may be called
-// from any thread. Everything else is for the GUI thread, after Wait().
+// touches the model (it copies the samples, as 16-bit values). Entry() runs
+// on the worker and works only on the worker's own samples and tracker (the
+// tracker lends parts of its steps to a few threads of its own and joins
+// them before it returns). cancel() may be called from any thread.
+// Everything else is for the GUI thread, after Wait().
 //
 // The thread is joinable: its owner (MeterAnalyses) waits for it and deletes
 // it, so it never outlives the receiver it posts to or the result it holds.

@@ -13,6 +13,9 @@
 // only raise the cancel flag given to setCancelFlag: analyse() then returns
 // false soon after (it looks between its steps, its blocks and every few
 // hundred spectral frames), and the tracker holds no usable result.
+// analyse() runs independent parts of its steps on a few threads of its own
+// (ParallelWork.h) and joins them before each step ends; every value is
+// still computed in one order, so the results do not depend on them.
 //
 // Pulse levels are indexed 0 beat, 1 bar, 2 tatum in every per-block table.
 #pragma once
