@@ -304,6 +304,7 @@ bool mTracker::runAnalysis()
     // the steps below read them instead of a copy of the block.
     const unsigned B = accentAnalyser.nBands();
     for (unsigned c = 0; c < B; ++c) {
+        checkCancelled();
         std::vector<double>& signal = bandAccentSignals.at(c);
         const std::size_t needed = static_cast<std::size_t>(nextFrame) + F;
         if (signal.size() < needed) {
@@ -325,6 +326,7 @@ bool mTracker::runAnalysis()
     ChannelInput input;
     input.channels.assign(activeChannels, std::vector<double>(F, 0.0));
     for (unsigned ch = 0; ch < activeChannels; ++ch) {
+        checkCancelled();
         std::vector<double>& channel = input.channels[ch];
         for (unsigned k = 0; k < perChannel && perChannel * ch + k < B; ++k) {
             const double* row = bandAccentSignals[perChannel * ch + k].data() + nextFrame;
@@ -335,6 +337,7 @@ bool mTracker::runAnalysis()
 
     // Running mean per channel; every frame then loses the final mean.
     for (unsigned ch = 0; ch < activeChannels; ++ch) {
+        checkCancelled();
         std::vector<double>& channel = input.channels[ch];
         double mean = channelMean[ch];
         for (unsigned r = 0; r < F; ++r) {

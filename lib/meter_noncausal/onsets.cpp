@@ -455,7 +455,14 @@ bool Onsets::computeAccents(Matrix<double>& accents, std::vector<double>& sums, 
 
     // Band powers, frame by frame; frames are independent, so pieces of
     // them run side by side.
-    accents = Matrix<double>(bands, static_cast<unsigned>(accentFrames), 0.0);
+    // Cleared band by band on several threads: for an hour of audio this is
+    // 180 MB whose first touch alone takes a noticeable time.
+    accents = Matrix<double>(bands, static_cast<unsigned>(accentFrames), Matrix<double>::Uncleared());
+    meterTracker::forEachInParallel(bands, [&](std::size_t r) {
+        checkCancelled();
+        double* row = accents[static_cast<unsigned>(r)];
+        std::fill(row, row + accentFrames, 0.0);
+    });
     const double rootN = std::sqrt(static_cast<double>(n));
     meterTracker::forEachInParallel((frames + framesPerPiece - 1) / framesPerPiece, [&](std::size_t piece) {
         std::vector<double> frame(n);
