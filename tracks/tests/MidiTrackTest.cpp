@@ -184,6 +184,12 @@ TEST_F(MidiRows, NewMidiTrackIsACompleteRow)
     EXPECT_EQ(bar->GetRange(), 84);
     EXPECT_EQ(bar->GetPageSize(), 28);
 
+    double lowHz = 0.0;
+    double highHz = 0.0;
+    track->getFrequencyRange(lowHz, highHz);
+    EXPECT_NEAR(lowHz, 123.47, 0.01);
+    EXPECT_NEAR(highHz, 698.46, 0.01);
+
     MidiTrack* second = newMidiTrack();
     EXPECT_EQ(panelOf(second)->getFirstControlId(), firstId + 13);
     // Channels come from the allocator: two tracks, two channels.
