@@ -234,6 +234,88 @@ TEST_F(MidiRows, NotesAndNoteGridAreDrawnAtTheirRows)
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 
+TEST_F(MidiRows, SelectionAndBackgroundChangeHowPlacementsAreDrawn)
+{
+    MidiTrack* track = newMidiTrack();
+    ASSERT_NE(track, nullptr);
+    ruler()->setSpan(0.0, 4.0);
+    MidiDataTrack* data = track->getMidiDataTrack();
+    // Only the new placement: 0.5..2.5 s, x 50..250 at 100 px per second.
+    data->setSegmentSpan(0, 3.9, 4.0);
+    const int placement = data->addEmptySegment(0.5, 2.0);
+    int plain = data->addNote(placement, 0.6, 0.5, 60, 100, false);
+    int chosen = data->addNote(placement, 1.5, 0.5, 60, 100, true);
+    (void)plain;
+    (void)chosen;
+    data->setSegmentSelected(placement, true);
+    track->SetClientSize(400, 290);
+    const int y = noteToY(60, 290, 48, 76) + 5;
+    // Cairo smooths the hatch lines: their cores come within 30 of the colour.
+    const auto count = [](const wxImage& image, int x0, int x1, int y0, int y1, int r, int g, int b) {
+        int n = 0;
+        for (int x = x0; x < x1; ++x)
+            for (int yy = y0; yy < y1; ++yy)
+                n += std::abs(image.GetRed(x, yy) - r) <= 30 && std::abs(image.GetGreen(x, yy) - g) <= 30
+                             && std::abs(image.GetBlue(x, yy) - b) <= 30
+                         ? 1
+                         : 0;
+        return n;
+    };
+
+    wxImage image = renderTrack(track);
+    // The selected placement: red border over the grey fill.
+    EXPECT_TRUE(sameColour(image, 50, 35, 255, 0, 0));
+    EXPECT_TRUE(sameColour(image, 100, 35, 192, 192, 192));
+    // Outside the placement the window's own background shows.
+    EXPECT_FALSE(sameColour(image, 300, 35, 192, 192, 192));
+    // The plain note solid, the selected one hatched: both colours inside.
+    EXPECT_TRUE(sameColour(image, 80, y, 22, 100, 200));
+    const int hatchLines = count(image, 152, 198, y - 3, y + 4, 22, 100, 200);
+    const int between = count(image, 152, 198, y - 3, y + 4, 192, 192, 192);
+    EXPECT_GT(hatchLines, 10);
+    EXPECT_GT(between, 10);
+
+    // An opaque view underneath: no fill, blue hatched notes.
+    track->setBackgroundShown(true);
+    image = renderTrack(track);
+    EXPECT_FALSE(sameColour(image, 100, 35, 192, 192, 192));
+    EXPECT_TRUE(sameColour(image, 50, 35, 255, 0, 0));
+    EXPECT_GT(count(image, 62, 108, y - 3, y + 4, 0, 0, 255), 10);
+
+    EXPECT_GT(count(image, 152, 198, y - 3, y + 4, 0, 0, 255), 10);
+    // The note grid turns grey.
+    EXPECT_TRUE(sameColour(image, 300, noteToY(70, 290, 48, 76), 100, 100, 100));
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+}
+
+TEST_F(MidiRows, SelectionRectangleIsDrawnAndRepainted)
+{
+    MidiTrack* track = newMidiTrack();
+    ASSERT_NE(track, nullptr);
+    ruler()->setSpan(0.0, 4.0);
+    track->SetClientSize(400, 290);
+    // Dragged from later to earlier and from lower to higher.
+    track->drawSelection(3.0, 1.0, 200, 100);
+    EXPECT_TRUE(track->isSelectionActive());
+    EXPECT_EQ(track->getSelectionLeft(), 100);
+    EXPECT_EQ(track->getSelectionRight(), 300);
+    EXPECT_EQ(track->getSelectionTop(), 100);
+    EXPECT_EQ(track->getSelectionBottom(), 200);
+    const wxImage image = renderTrack(track);
+    int dashes = 0;
+    for (int x = 100; x < 300; ++x)
+        dashes += dark(image, x, 100) ? 1 : 0;
+    EXPECT_GT(dashes, 40);
+    // Starting before the span and ending after it; then wholly outside.
+    track->drawSelection(-1.0, 9.0, 10, 20);
+    EXPECT_EQ(track->getSelectionLeft(), 0);
+    EXPECT_EQ(track->getSelectionRight(), 400);
+    track->drawSelection(5.0, 9.0, 10, 20);
+    track->clearSelection();
+    EXPECT_FALSE(track->isSelectionActive());
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+}
+
 TEST_F(MidiRows, MeterGridLinesStandWhereTheRulerDrewItsMarks)
 {
     MidiTrack* track = newMidiTrack();
