@@ -510,7 +510,10 @@ TEST_F(MidiRows, KeyboardPreviewsTheNoteUnderThePointer)
     RecordingPreview preview;
     MidiTrack* track = newMidiTrack();
     track->SetClientSize(400, 290);
-    MidiKeyboard* keyboard = panelOf(track)->getKeyboard();
+    // A strip of its own, never shown: the toolkit paints no hidden window,
+    // so the test decides when it paints.
+    auto* keyboard = new MidiKeyboard(frame, track);
+    keyboard->Hide();
     // Before any paint the pointer cannot be measured.
     sendMouse(keyboard, wxEVT_MOTION, 5, 100, true);
     EXPECT_TRUE(preview.notes.empty());
@@ -547,6 +550,7 @@ TEST_F(MidiRows, KeyboardPreviewsTheNoteUnderThePointer)
     }
     EXPECT_NE(log.errorsText().find("highestPitch < lowestPitch"), std::string::npos);
     log.clear();
+    keyboard->Destroy();
 }
 
 TEST_F(MidiRows, SaveOpenKeepsTracksPanelsAndNotes)
