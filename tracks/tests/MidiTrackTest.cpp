@@ -585,7 +585,9 @@ TEST_F(MidiRows, SaveOpenKeepsTracksPanelsAndNotes)
     EXPECT_TRUE(panel->getMuteButton()->GetValue());
     EXPECT_EQ(panel->getNoteScrollBar()->GetThumbPosition(), 14);
     EXPECT_EQ(loaded->getMidiDataTrack()->getAllNotes(0.0, 10.0).size(), 2u);
-    EXPECT_EQ(loaded->getVisualisations().size(), 3u);
+    ASSERT_EQ(loaded->getVisualisations().size(), 3u);
+    // Saved hidden, loaded shown (the flag is not stored).
+    EXPECT_TRUE(dynamic_cast<MeterGrid*>(loaded->getVisualisations()[2])->isShown());
 
     // A loaded collapsed track expands with one press to the default height.
     MidiTrack* collapsed = midiRow(2);
