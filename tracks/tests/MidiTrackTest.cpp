@@ -730,3 +730,20 @@ TEST_F(MidiRows, MidiCommandsAreOfferedWhileAProjectIsOpen)
                    MainFrame::ID_ExportAnnotations})
         EXPECT_FALSE(bar->IsEnabled(id)) << id;
 }
+
+TEST_F(MidiRows, CancelledImportWithoutProjectLeavesANewProject)
+{
+    frame->setProjectChanged(false);
+    frame->closeProject();
+    guitest::ModalAnswer answer([](wxDialog*) { return static_cast<int>(wxID_CANCEL); });
+    guitest::sendMenuCommand(frame, MainFrame::ID_ImportMidi);
+    ASSERT_NE(frame->getProject(), nullptr);
+    EXPECT_EQ(frame->getTrackRows().size(), 1u);
+    frame->setProjectChanged(false);
+    frame->closeProject();
+    // Exports refuse without a project, asking nothing.
+    guitest::sendMenuCommand(frame, MainFrame::ID_ExportMidi);
+    EXPECT_EQ(answer.count(), 1);
+    EXPECT_TRUE(log.contains("Export midi enabled but not project open.", wxLOG_Error));
+    log.clear();
+}
