@@ -693,6 +693,22 @@ TEST_F(MidiRows, ExportsAskBeforeReplacingAndWriteTheFile)
     reply = wxID_YES;
     guitest::sendMenuCommand(frame, MainFrame::ID_ExportMidi);
     EXPECT_EQ(readFile(target).substr(0, 4), "MThd");
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+
+    // A target that cannot be replaced (a folder holding a file): an error,
+    // and the folder and its file as they were.
+    const wxString blocked = file("blocked.mid");
+    ASSERT_TRUE(wxMkdir(blocked));
+    writeFile(wxFileName(blocked, "keep").GetFullPath(), "kept");
+    guitest::ModalAnswer intoFolder([&](wxDialog* dialog) {
+        if (dynamic_cast<wxFileDialog*>(dialog))
+            return guitest::chooseFile(dialog, blocked);
+        return static_cast<int>(wxID_YES);
+    });
+    guitest::sendMenuCommand(frame, MainFrame::ID_ExportMidi);
+    EXPECT_TRUE(log.contains("Export MIDI cannot write MIDI file.", wxLOG_Error));
+    EXPECT_EQ(readFile(wxFileName(blocked, "keep").GetFullPath()), "kept");
+    log.clear();
 
     // Annotations: export, then import as collapsed tracks.
     guitest::ModalAnswer annotations([&](wxDialog* dialog) {
