@@ -6,6 +6,7 @@
 #include "app/TrackSpacerWindow.h"
 #include "model/ModelStrings.h"
 #include "model/Project.h"
+#include "playback/AudioSettingsDialog.h"
 #include "tracks/AudioTrack.h"
 #include "tracks/RulerTrack.h"
 #include "tracks/RulerTrackLabel.h"
@@ -208,6 +209,10 @@ void MainFrame::projectOpened(bool loaded)
     enableProjectCommands();
     // A loaded project can be zoomed as a new one can.
     timeScaleSlider->Enable(true);
+    // The project's new sequencer plays at rate 1.
+    rateSlider->SetValue(0);
+    rateSlider->SetToolTip("Playback rate 1.00");
+    rateSlider->Enable(true);
     if (!loaded)
         return;
     for (const TrackRow& row : trackRows)
@@ -218,6 +223,8 @@ void MainFrame::projectOpened(bool loaded)
 
 void MainFrame::projectClosing()
 {
+    // They would hand their devices to the sequencer, which closes next.
+    AudioSettingsDialog::closeAll();
     transport.setSequencer(nullptr);
     enableMenuItem(ID_ExportMidi, false);
     enableMenuItem(ID_RunTranscriber, false);
@@ -225,6 +232,7 @@ void MainFrame::projectClosing()
         enableMenuItem(id, false);
     timeScaleSlider->Enable(false);
     timeScrollBar->Enable(false);
+    rateSlider->Enable(false);
 }
 
 void MainFrame::audioAvailable()
