@@ -201,9 +201,9 @@ void MainFrame::onPlayPause(wxCommandEvent&)
 }
 
 // SPACE plays or pauses wherever the focus is in this window, except in a
-// field that takes text (a track's name), where it is a blank. The menu's
-// SPACE accelerator does not reach a track window on GTK, and would take the
-// blank from the fields where it does.
+// field that takes text (a track's name), where it is a blank. The menu item
+// shows SPACE, but on GTK its accelerator never fires while a track window
+// has the focus.
 void MainFrame::onCharHook(wxKeyEvent& event)
 {
     if (event.GetKeyCode() == WXK_SPACE && event.GetModifiers() == wxMOD_NONE && getSequencer() &&

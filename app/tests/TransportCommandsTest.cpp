@@ -19,11 +19,12 @@
 #include "tracks/RulerTrackLabel.h"
 
 #include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
 #include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
-#include <wx/process.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
@@ -101,31 +102,34 @@ protected:
 };
 
 // A JACK MIDI client of the test's own that receives on "<name>:input".
+// In the test's process, so that it is gone from the server when the test
+// ends (a killed monitor program lingers there, and new clients fail).
 class MidiSink {
 public:
-    explicit MidiSink(const wxString& name)
+    explicit MidiSink(const char* name)
     {
-        // No wxProcess: the toolkit reaps the child itself, whenever it ends.
-        pid = wxExecute("jack_midi_dump " + name, wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE);
-        // The port exists once the client has registered it.
-        for (int i = 0; i < 200 && !exists(name); ++i)
-            wxMilliSleep(10);
+        client = jack_client_open(name, JackNoStartServer, nullptr);
+        if (client)
+            port = jack_port_register(client, "input", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        if (port)
+            jack_activate(client);
     }
     ~MidiSink()
     {
-        if (pid > 0)
-            wxProcess::Kill(pid, wxSIGTERM, wxKILL_NOCHILDREN);
+        if (client) {
+            jack_deactivate(client);
+            jack_client_close(client);
+        }
     }
+    MidiSink(const MidiSink&) = delete;
+    MidiSink& operator=(const MidiSink&) = delete;
+
+    bool ok() const { return client && port; }
+    bool isConnected() const { return port && jack_port_connected(port) > 0; }
 
 private:
-    static bool exists(const wxString& name)
-    {
-        wxArrayString output;
-        wxExecute("jack_lsp", output, wxEXEC_SYNC | wxEXEC_NODISABLE);
-        return output.Index(name + ":input") != wxNOT_FOUND;
-    }
-
-    long pid = 0;
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
 };
 
 } // namespace
@@ -252,6 +256,7 @@ TEST_F(TransportCommands, MidiPreferencesListThePortsAndTheChoiceIsUsed)
     // other clients' inputs).
     MidiSink first("kb-sink-a");
     MidiSink second("kb-sink-b");
+    ASSERT_TRUE(first.ok() && second.ok());
     wxArrayString listed;
     int answer = -1;
     guitest::ModalAnswer answers([&](wxDialog* dialog) {
@@ -286,10 +291,9 @@ TEST_F(TransportCommands, MidiPreferencesListThePortsAndTheChoiceIsUsed)
     EXPECT_EQ(frame->getSequencer(), sequencer);
     EXPECT_EQ(sequencer->getMidiPort(), sinkB);
     EXPECT_TRUE(sequencer->isMidiOk());
-    // Our output now feeds that sink.
-    wxArrayString connections;
-    wxExecute("jack_lsp -c kb-sink-b:input", connections, wxEXEC_SYNC | wxEXEC_NODISABLE);
-    EXPECT_GE(connections.size(), 2u);
+    // Our output now feeds that sink, and only that one.
+    EXPECT_TRUE(second.isConnected());
+    EXPECT_FALSE(first.isConnected());
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 
