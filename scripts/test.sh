@@ -45,6 +45,8 @@ export JACK_NO_START_SERVER=1
 export JACK_NO_AUDIO_RESERVATION=1
 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -t 5000 -d dummy -r 44100 -p 1024 >"$work/jackd.log" 2>&1 &
 jack_pid=$!
+# Tests start only once the server answers.
+jack_wait -w -t 30 >/dev/null || { echo "jackd did not start"; cat "$work/jackd.log"; exit 1; }
 
 # Settings and files the program writes land in a throw-away home.
 export HOME="$work/home"
