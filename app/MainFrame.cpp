@@ -9,6 +9,7 @@
 #include "dialogs/AboutDialog.h"
 #include "dialogs/DialogAudioImportUi.h"
 #include "model/Project.h"
+#include "model/SalienceStore.h"
 #include "playback/Sequencer.h"
 #include "session/ProjectSession.h"
 
@@ -61,6 +62,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_MENU(MainFrame::ID_SaveProject, MainFrame::onSaveProject)
     EVT_MENU(MainFrame::ID_SaveProjectAs, MainFrame::onSaveProjectAs)
     EVT_MENU(MainFrame::ID_OpenProject, MainFrame::onLoadProject)
+    EVT_CHAR(MainFrame::onKey)
 wxEND_EVENT_TABLE()
 
 MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
@@ -71,6 +73,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     ProjectHost::setMain(this);
     ViewShell::set(this);
     Bind(meterReadyEventType, &MainFrame::onMeterAnalysisDone, this);
+    SalienceStore::setRepaintHandler([this](SalienceStore& store) { refreshSalienceRows(store); });
     createControls();
     prompts = std::make_unique<DialogSessionPrompts>(this);
     session = std::make_unique<ProjectSession>(*this, *prompts, this);
@@ -82,6 +85,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
 
 MainFrame::~MainFrame()
 {
+    SalienceStore::setRepaintHandler(nullptr);
     writeWindowGeometry(GetSize(), GetPosition());
     closeProject();
     session.reset();
@@ -355,14 +359,6 @@ void MainFrame::onClose(wxCloseEvent& event)
 ProjectTrack* MainFrame::importAudio(const wxString& file)
 {
     return session->importAudio(pathBytes(file));
-}
-
-ProjectTrack* MainFrame::addAnalysisMidiTrack()
-{
-    // The MIDI track with its salience view comes with the MIDI track
-    // windows; until then start-up adds nothing beside the recording.
-    wxLogMessage("MainFrame::addAnalysisMidiTrack: no MIDI track windows yet, nothing added.");
-    return nullptr;
 }
 
 void MainFrame::onImportAudio(wxCommandEvent&)

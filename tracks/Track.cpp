@@ -16,6 +16,7 @@
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -155,6 +156,24 @@ void Track::releaseVisualisation(Visualisation* visualisation)
     visualisation->detachMenu();
     if (visualisation->getHolder() == this)
         visualisation->setHolder(nullptr);
+}
+
+bool Track::addPanelControl(wxSizer* group)
+{
+    if (!label || !group)
+        return false;
+    label->addControl(group);
+    return true;
+}
+
+bool Track::removePanelControl(wxSizer* group)
+{
+    if (!label || !group || !label->getSizer()->GetItem(group))
+        return false;
+    // The panel's removeControl deletes the sizer but leaves its windows.
+    group->Clear(true);
+    label->removeControl(group);
+    return true;
 }
 
 void Track::showMeterGrids()

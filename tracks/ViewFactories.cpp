@@ -7,6 +7,7 @@
 #include "tracks/RulerTrackLabel.h"
 #include "visualisations/AudioTrackEditor.h"
 #include "visualisations/RulerVis.h"
+#include "visualisations/SalienceVisualisation.h"
 
 void registerViewFactories()
 {
@@ -16,4 +17,5 @@ void registerViewFactories()
     Serialize::setFactory("AudioTrack", &AudioTrack::create);
     Serialize::setFactory("AudioTrackLabel", &AudioTrackLabel::create);
     Serialize::setFactory("AudioTrackEditor", &AudioTrackEditor::create);
+    Serialize::setFactory("Saliance2Visualisation", &SalienceVisualisation::create);
 }
