@@ -164,9 +164,16 @@ void SalienceVisualisation::selectInput()
         checkMenuItem(ID_Hide);
         return;
     }
-    if (chosen != input || !visible)
-        project->markChanged();
-    input = chosen;
+    showInput(chosen);
+}
+
+void SalienceVisualisation::showInput(AudioDataTrack* data)
+{
+    if (!data)
+        return;
+    if (data != input || !visible)
+        Project::markCurrentChanged();
+    input = data;
     showWithInput();
 }
 

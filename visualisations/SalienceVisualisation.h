@@ -65,6 +65,8 @@ public:
     // and nothing changes; with one it is taken at once; with several the
     // user picks one ("Select input audio track"; Cancel takes the first).
     void selectInput();
+    // Shows the image with data as its input (what the chooser's answer does).
+    void showInput(AudioDataTrack* data);
     void hide();
     // Shows the image, choosing an input first when none is set.
     void show();

@@ -1,0 +1,135 @@
+#pragma once
+// Test stand-ins for what the salience image needs around it: a track with a
+// note range (as a MIDI track hands its visualisations), a main window whose
+// MIDI rows are such tracks, and a salience store with a known picture that
+// records what reaches it.
+
+#include "app/MainFrame.h"
+#include "model/MidiDataTrack.h"
+#include "model/Project.h"
+#include "model/SalienceStore.h"
+#include "tracks/Track.h"
+#include "tracks/TrackLabel.h"
+#include "visualisations/PaintInfo.h"
+#include "visualisations/RulerVis.h"
+
+#include <wx/dcclient.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+// A MIDI row: notes lowNote..highNote, a plain control panel, no record.
+class MidiRow : public Track {
+public:
+    explicit MidiRow(const std::string& trackName) : Track(trackName), data(new MidiDataTrack)
+    {
+        setLabel(new TrackLabel);
+        setPreferredHeight(200);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) { paintThroughBuffer(); });
+    }
+
+    TrackKind kind() const override { return TrackKind::Midi; }
+    MidiDataTrack* getMidiDataTrack() const override { return data.get(); }
+    void serialize(std::ostream&) const override {}
+    void serialize(std::istream&) override {}
+    void setBackgroundShown(bool on) override { backgroundShown = on; }
+
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override
+    {
+        ++refreshes;
+        Track::Refresh(eraseBackground, rect);
+    }
+
+    int lowNote = 48;
+    int highNote = 76;
+    bool backgroundShown = false;
+    int refreshes = 0;
+
+protected:
+    void completePaintInfo(PaintInfo& info) const override
+    {
+        info.highNote = highNote;
+        info.lowNote = lowNote;
+        info.rowHeight = static_cast<double>(info.height) / (highNote - lowNote + 1);
+    }
+
+private:
+    std::unique_ptr<MidiDataTrack> data;
+};
+
+// The program's main window, with MidiRow rows for MIDI tracks.
+class Frame : public MainFrame {
+public:
+    Frame() : MainFrame(nullptr, 1, "Korbelt", wxPoint(0, 0), wxSize(1000, 700)) { Show(true); }
+
+    ProjectTrack* addMidiTrack(MidiDataTrack*, const std::string& name) override
+    {
+        auto* track = new MidiRow(name);
+        if (Project* project = getProject())
+            track->setRuler(dynamic_cast<RulerVis*>(project->getActiveRuler()));
+        addTrackRow(track, track->getLabel());
+        return track;
+    }
+};
+
+// A store whose picture is a known gradient: pixel (x, y) is
+// (x mod 256, y mod 256, 77), or all black before the first render.
+class FakeStore : public SalienceStore {
+public:
+    struct Render {
+        double t0, t1, fLow, fHigh;
+        int width, height;
+    };
+
+    void render(double t0, double t1, double fLow, double fHigh, int width, int height,
+                std::vector<std::uint8_t>& rgb) override
+    {
+        renders.push_back({t0, t1, fLow, fHigh, width, height});
+        started = true;
+        const int w = std::max(width, 1);
+        const int h = std::max(height, 1);
+        rgb.assign(static_cast<size_t>(w) * h * 3, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+                p[0] = static_cast<std::uint8_t>(x % 256);
+                p[1] = static_cast<std::uint8_t>(y % 256);
+                p[2] = 77;
+            }
+    }
+    void setNegWeight(double value) override { negWeights.push_back(value); }
+    void setGain(double value) override { gains.push_back(value); }
+    double getNegWeight() const override { return negWeights.empty() ? 0.0 : negWeights.back(); }
+    double getGain() const override { return gains.empty() ? 1.9 : gains.back(); }
+    bool isCalculating() const override { return started; }
+    bool isFinished() const override { return false; }
+    unsigned long getVersion() const override { return version; }
+
+    std::vector<Render> renders;
+    std::vector<double> negWeights;
+    std::vector<double> gains;
+    unsigned long version = 1;
+    bool started = false;
+};
+
+// While it lives, audio tracks placed get a FakeStore; the program's own
+// factory comes back afterwards (registerFactory of the caller's choice).
+class FakeStoreFactory {
+public:
+    explicit FakeStoreFactory(void (*restore)())
+        : restoreFactory(restore)
+    {
+        SalienceStore::setFactory([](AudioDataTrack&) { return std::unique_ptr<SalienceStore>(new FakeStore); });
+    }
+    ~FakeStoreFactory() { restoreFactory(); }
+
+private:
+    void (*restoreFactory)();
+};
+
+} // namespace standin
