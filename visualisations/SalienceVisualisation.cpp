@@ -14,6 +14,7 @@
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/rawbmp.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -311,13 +312,34 @@ bool SalienceVisualisation::drawImage(const PaintInfo& info)
     if (!(started && picture.IsOk() && key == pictureKey)) {
         store->render(request.t0, request.t1, request.fLow, request.fHigh, info.width, info.height, pixels);
         ++renderCount;
-        wxImage image(info.width, info.height, pixels.data(), true);
-        picture = wxBitmap(image, 24);
+        copyToPicture(info.width, info.height);
         key.version = store->getVersion();
         pictureKey = key;
     }
     info.dc->DrawBitmap(picture, 0, 0, false);
     return true;
+}
+
+void SalienceVisualisation::copyToPicture(int width, int height)
+{
+    if (!picture.IsOk() || picture.GetWidth() != width || picture.GetHeight() != height)
+        picture = wxBitmap(width, height, 24);
+    wxNativePixelData data(picture);
+    if (!data) {
+        picture = wxBitmap(wxImage(width, height, pixels.data(), true), 24);
+        return;
+    }
+    wxNativePixelData::Iterator row(data);
+    const std::uint8_t* source = pixels.data();
+    for (int y = 0; y < height; ++y) {
+        wxNativePixelData::Iterator p = row;
+        for (int x = 0; x < width; ++x, ++p, source += 3) {
+            p.Red() = source[0];
+            p.Green() = source[1];
+            p.Blue() = source[2];
+        }
+        row.OffsetY(data, 1);
+    }
 }
 
 // --- project file ------------------------------------------------------------------

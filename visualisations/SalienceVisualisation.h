@@ -115,6 +115,8 @@ private:
     SalienceStore* inputStore() const;
     void showWithInput();
     void applySlider(wxScrollEvent& event, bool gain);
+    // The rendered pixels into the kept picture (reused while its size stays).
+    void copyToPicture(int width, int height);
 
     static int nextControlId;
 
