@@ -17,6 +17,7 @@
 #include "tracks/AudioTrackLabel.h"
 #include "tracks/RulerTrackLabel.h"
 #include "tracks/tests/ViewTestSupport.h"
+#include "visualisations/SalienceVisualisation.h"
 
 #include <wx/button.h>
 #include <wx/slider.h>
@@ -168,6 +169,19 @@ TEST_F(ProjectFileReplay, DISABLED_WriteTheCorpus)
         result->bandAccents->push_back(new std::vector<double>(band == 36 ? 0 : 3, band / 10.0));
     project()->setMeter(result);
     write("rulers_audio_meter.qvt");
+
+    // An audio row with two salience images (the add dialog offers them on
+    // any track): one shown with the row's own recording as input, one never
+    // shown.
+    frame->closeProject();
+    frame->newProject();
+    AudioTrack* take = importTake("fundavis", 300);
+    ASSERT_NE(take, nullptr);
+    auto* shown = new SalienceVisualisation(take);
+    take->addVisualisation(shown, true);
+    shown->showInput(take->getAudioDataTrack());
+    take->addVisualisation(new SalienceVisualisation(take), true);
+    write("salience_images.qvt");
 }
 
 TEST_F(ProjectFileReplay, RealProjectsOpenAndSaveTheSameBytes)
