@@ -56,10 +56,17 @@ SalienceVisualisation::~SalienceVisualisation()
     // An attached submenu goes with its entry; a detached one is ours.
     detachMenu();
     delete menu;
-    if (controlGroup && !(controlsPlaced && track && track->removePanelControl(controlGroup))) {
-        controlGroup->Clear(true);
-        delete controlGroup;
+    if (!controlGroup)
+        return;
+    // A placed group belongs to the panel: taken out of it here, or already
+    // destroyed with a panel that went first.
+    if (controlsPlaced) {
+        if (track)
+            track->removePanelControl(controlGroup);
+        return;
     }
+    controlGroup->Clear(true);
+    delete controlGroup;
 }
 
 // --- construction --------------------------------------------------------------
