@@ -30,6 +30,7 @@ class wxToggleButton;
 class wxToolBar;
 
 class DialogAudioImportUi;
+class DialogMidiImportUi;
 class DialogSessionPrompts;
 class MeterAnalyses;
 class wxThreadEvent;
@@ -205,6 +206,12 @@ private:
     // Menu and control handlers.
     void onAbout(wxCommandEvent& event);
     void onImportAudio(wxCommandEvent& event);
+    // MIDI and annotation files (MainFrameMidi.cpp).
+    void bindMidiCommands();
+    void onImportMidi(wxCommandEvent& event);
+    void onExportMidi(wxCommandEvent& event);
+    void onImportAnnotations(wxCommandEvent& event);
+    void onExportAnnotations(wxCommandEvent& event);
     void onWriteMeterFile(wxCommandEvent& event);
     void onNewProject(wxCommandEvent& event);
     void onNewMidiTrack(wxCommandEvent& event);
@@ -269,6 +276,8 @@ private:
     // The audio import's questions and progress, shown with this window's
     // dialogs while the window lives.
     std::unique_ptr<DialogAudioImportUi> importUi;
+    // The MIDI import's track choice, likewise.
+    std::unique_ptr<DialogMidiImportUi> midiImportUi;
     DrumDialogOpener drumDialogOpener;
 
     wxDECLARE_EVENT_TABLE();

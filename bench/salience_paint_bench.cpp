@@ -42,6 +42,7 @@ public:
 protected:
     void completePaintInfo(PaintInfo& info) const override
     {
+        info.hasNoteRange = true;
         info.lowNote = 36;
         info.highNote = 84;
     }

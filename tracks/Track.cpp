@@ -4,6 +4,7 @@
 #include "model/Serialize.h"
 #include "tracks/TrackGeometry.h"
 #include "tracks/TrackLabel.h"
+#include "visualisations/MeterGrid.h"
 #include "visualisations/MouseInfo.h"
 #include "visualisations/PaintInfo.h"
 #include "visualisations/ViewShell.h"
@@ -168,18 +169,20 @@ bool Track::addPanelControl(wxSizer* group)
 
 bool Track::removePanelControl(wxSizer* group)
 {
-    if (!label || !group || !label->getSizer()->GetItem(group))
+    if (!label || !group || !label->holdsControl(group))
         return false;
-    // The panel's removeControl deletes the sizer but leaves its windows.
-    group->Clear(true);
     label->removeControl(group);
+    // Out of the panel, the group is ours: its windows and the sizer go.
+    group->Clear(true);
+    delete group;
     return true;
 }
 
 void Track::showMeterGrids()
 {
-    // Meter grids come with the MIDI track and the add dialog; no track can
-    // hold one yet.
+    for (Visualisation* visualisation : visualisations)
+        if (auto* grid = dynamic_cast<MeterGrid*>(visualisation))
+            grid->show();
 }
 
 double Track::snapTime(double t) const

@@ -294,7 +294,7 @@ void SalienceVisualisation::draw(const PaintInfo& info)
 
 bool SalienceVisualisation::drawImage(const PaintInfo& info)
 {
-    if (!visible || !info.dc || !noteTrack())
+    if (!visible || !info.dc || !info.hasNoteRange)
         return false;
     SalienceStore* store = inputStore();
     if (!store)

@@ -2,7 +2,7 @@
 // a salience image (start-up and "Create FundaVis track"), the salience rows'
 // repaints, closing a project while an image computes, the drum command's
 // track and meter steps, and key events forwarded to the active track.
-// MIDI rows are stand-ins with a note range (tracks/tests/StandInMidiTrack.h).
+// MIDI rows are stand-ins with a note range (tracks/tests/MidiTestFrame.h).
 
 #include "analysis/MeterAnalyses.h"
 #include "analysis/Storage.h"
@@ -15,7 +15,8 @@
 #include "testsupport/GuiTest.h"
 #include "testsupport/ModalAnswer.h"
 #include "tracks/AudioTrack.h"
-#include "tracks/tests/StandInMidiTrack.h"
+#include "tracks/TrackLabel.h"
+#include "tracks/tests/MidiTestFrame.h"
 #include "tracks/tests/ViewTestSupport.h"
 #include "visualisations/AudioTrackEditor.h"
 #include "visualisations/SalienceVisualisation.h"
@@ -98,7 +99,7 @@ TEST_F(AnalysisCommands, TheAnalysisMidiTrackShowsTheOnlyRecordingUnderItsNotes)
     guitest::pump();
     EXPECT_EQ(image->getInput(), audio->getAudioDataTrack());
     EXPECT_TRUE(image->isVisible());
-    EXPECT_TRUE(track->backgroundShown);
+    EXPECT_TRUE(track->isBackgroundShown());
     EXPECT_EQ(answer.count(), 0);
     EXPECT_TRUE(frame->isProjectChanged());
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();

@@ -15,9 +15,10 @@
 #include "model/tests/AudioTestFiles.h"
 #include "tracks/AudioTrack.h"
 #include "tracks/AudioTrackLabel.h"
+#include "tracks/MidiTrack.h"
+#include "model/MidiDataTrack.h"
 #include "tracks/RulerTrackLabel.h"
 #include "tracks/tests/ViewTestSupport.h"
-#include "visualisations/SalienceVisualisation.h"
 
 #include <wx/button.h>
 #include <wx/slider.h>
@@ -170,18 +171,32 @@ TEST_F(ProjectFileReplay, DISABLED_WriteTheCorpus)
     project()->setMeter(result);
     write("rulers_audio_meter.qvt");
 
-    // An audio row with two salience images (the add dialog offers them on
-    // any track): one shown with the row's own recording as input, one never
-    // shown.
+    // A MIDI row with notes in a placement linked twice, its range moved, its
+    // panel changed and its meter grid shown; an annotation row, collapsed.
     frame->closeProject();
     frame->newProject();
-    AudioTrack* take = importTake("fundavis", 300);
-    ASSERT_NE(take, nullptr);
-    auto* shown = new SalienceVisualisation(take);
-    take->addVisualisation(shown, true);
-    shown->showInput(take->getAudioDataTrack());
-    take->addVisualisation(new SalienceVisualisation(take), true);
-    write("salience_images.qvt");
+    auto* midi = dynamic_cast<MidiTrack*>(project()->addMidiTrack(nullptr, "Melody"));
+    ASSERT_NE(midi, nullptr);
+    MidiDataTrack* data = midi->getMidiDataTrack();
+    const int placement = data->addEmptySegment(0.5, 1.5);
+    data->addNote(placement, 0.5, 0.25, 60, 100, false);
+    data->addNote(placement, 1.0, 0.5, 67, 64, true);
+    data->linkSegment(placement, 2.5);
+    data->setChannel(3);
+    data->setVolume(0.5f);
+    midi->scrollNoteRange(72);
+    midi->showMeterGrids();
+    project()->createAnnotationTrack("verse", {0.5, 1.5});
+    write("midi_rows.qvt");
+
+    // The start-up path: a recording and the MIDI track whose salience image
+    // shows it under the notes.
+    frame->closeProject();
+    frame->newProject();
+    ASSERT_NE(importTake("startup", 500), nullptr);
+    ASSERT_NE(frame->addAnalysisMidiTrack(), nullptr);
+    guitest::pump();
+    write("startup_salience.qvt");
 }
 
 TEST_F(ProjectFileReplay, RealProjectsOpenAndSaveTheSameBytes)

@@ -10,7 +10,9 @@
 #include "model/tests/AudioTestFiles.h"
 #include "testsupport/ModalAnswer.h"
 #include "tracks/AudioTrack.h"
-#include "tracks/tests/StandInMidiTrack.h"
+#include "tracks/MidiTrack.h"
+#include "tracks/TrackLabel.h"
+#include "tracks/tests/MidiTestFrame.h"
 #include "tracks/tests/ViewTestSupport.h"
 #include "visualisations/SalienceImageGeometry.h"
 #include "visualisations/SalienceVisualisation.h"
@@ -91,6 +93,32 @@ protected:
         return renderTrack(row);
     }
 
+    // What the image draws alone for a paint of width x height over
+    // [start, end] and the notes low..high, on white.
+    wxImage drawAlone(SalienceVisualisation* image, double start, double end, int width, int height, int low,
+                      int high, bool* drew = nullptr)
+    {
+        wxBitmap bitmap(width, height, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            PaintInfo info;
+            info.dc = &dc;
+            info.width = width;
+            info.height = height;
+            info.spanStart = start;
+            info.spanEnd = end;
+            info.hasNoteRange = true;
+            info.lowNote = low;
+            info.highNote = high;
+            const bool done = image->drawImage(info);
+            if (drew)
+                *drew = done;
+        }
+        return bitmap.ConvertToImage();
+    }
+
     RulerVis* ruler() const { return dynamic_cast<RulerTrack*>(frame->getTrackRows().at(0).track)->getRuler(); }
 
     void sendScroll(wxSlider* slider, wxEventType type, int position)
@@ -161,10 +189,14 @@ TEST_F(SalienceImage, TheStoresPictureCoversTheTrack)
     SalienceVisualisation* image = nullptr;
     standin::MidiRow* row = addMidiRow(&image);
     image->showInput(audio->getAudioDataTrack());
-    EXPECT_TRUE(row->backgroundShown);
+    EXPECT_TRUE(row->isBackgroundShown());
 
-    const wxImage picture = paint(row, 10.013, 15.013, 500, 120);
+    EXPECT_EQ(row->getVisualisations().front(), image);
     standin::FakeStore* store = fakeStoreOf(audio);
+    store->renders.clear();
+    bool drew = false;
+    const wxImage picture = drawAlone(image, 10.013, 15.013, 500, 120, 48, 76, &drew);
+    EXPECT_TRUE(drew);
     ASSERT_EQ(store->renders.size(), 1u);
     const standin::FakeStore::Render& r = store->renders[0];
     EXPECT_NEAR(r.t0, 10.01, 1e-9);
@@ -186,24 +218,25 @@ TEST_F(SalienceImage, UnchangedViewsAreNotRenderedAgain)
     standin::FakeStoreFactory fakes(&Storage::registerFactory);
     AudioTrack* audio = addAudio("tone", 440);
     SalienceVisualisation* image = nullptr;
-    standin::MidiRow* row = addMidiRow(&image);
+    addMidiRow(&image);
     image->showInput(audio->getAudioDataTrack());
     standin::FakeStore* store = fakeStoreOf(audio);
 
-    paint(row, 0.0, 1.0, 300, 100);
-    paint(row, 0.0, 1.0, 300, 100);
+    store->renders.clear();
+    const int before = image->getRenderCount();
+    drawAlone(image, 0.0, 1.0, 300, 100, 48, 76);
+    drawAlone(image, 0.0, 1.0, 300, 100, 48, 76);
     EXPECT_EQ(store->renders.size(), 1u);
     // New rows arrived.
     store->version = 2;
-    paint(row, 0.0, 1.0, 300, 100);
+    drawAlone(image, 0.0, 1.0, 300, 100, 48, 76);
     EXPECT_EQ(store->renders.size(), 2u);
     // Another span, size or note range.
-    paint(row, 0.5, 1.0, 300, 100);
-    paint(row, 0.5, 1.0, 300, 90);
-    row->highNote = 80;
-    paint(row, 0.5, 1.0, 300, 90);
+    drawAlone(image, 0.5, 1.0, 300, 100, 48, 76);
+    drawAlone(image, 0.5, 1.0, 300, 90, 48, 76);
+    drawAlone(image, 0.5, 1.0, 300, 90, 48, 80);
     EXPECT_EQ(store->renders.size(), 5u);
-    EXPECT_EQ(image->getRenderCount(), 5);
+    EXPECT_EQ(image->getRenderCount() - before, 5);
 }
 
 TEST_F(SalienceImage, AHiddenOrInputlessImageDrawsNothing)
@@ -223,13 +256,14 @@ TEST_F(SalienceImage, AHiddenOrInputlessImageDrawsNothing)
     info.spanEnd = 1.0;
     info.highNote = 76;
     info.lowNote = 48;
+    info.hasNoteRange = true;
     // Hidden, no input.
     EXPECT_FALSE(image->drawImage(info));
     // Hidden with an input.
     image->showInput(audio->getAudioDataTrack());
     image->hide();
     EXPECT_FALSE(image->isVisible());
-    EXPECT_FALSE(row->backgroundShown);
+    EXPECT_FALSE(row->isBackgroundShown());
     EXPECT_FALSE(image->drawImage(info));
     // Shown but the paint has no pixels.
     image->show();
@@ -352,7 +386,7 @@ TEST_F(SalienceImage, InputChoiceByNumberOfAudioTracks)
     // "Hide" from the menu.
     guitest::sendMenuCommand(row, SalienceVisualisation::ID_Hide);
     EXPECT_FALSE(image->isVisible());
-    EXPECT_FALSE(row->backgroundShown);
+    EXPECT_FALSE(row->isBackgroundShown());
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 
@@ -376,67 +410,85 @@ TEST_F(SalienceImage, DeletingTheImageTakesItsControlsAndMenuOut)
 {
     SalienceVisualisation* image = nullptr;
     standin::MidiRow* row = addMidiRow(&image);
-    const size_t groups = row->getLabel()->getSizer()->GetItemCount();
+    const wxSizer* group = image->getControlGroup();
+    EXPECT_TRUE(row->getLabel()->holdsControl(group));
     const size_t entries = row->getContextMenu()->GetMenuItemCount();
     const int sliderId = image->getGainSlider()->GetId();
     row->releaseVisualisation(image);
     EXPECT_EQ(row->getContextMenu()->GetMenuItemCount(), entries - 1);
     delete image;
-    EXPECT_EQ(row->getLabel()->getSizer()->GetItemCount(), groups - 1);
+    EXPECT_FALSE(row->getLabel()->holdsControl(group));
     EXPECT_EQ(wxWindow::FindWindowById(sliderId, frame), nullptr);
     // The menu command no longer reaches anything.
     guitest::sendMenuCommand(row, SalienceVisualisation::ID_ShowSelectInput);
 }
 
-TEST_F(SalienceImage, RecordSavesItsFieldsAndReadsThemBack)
+TEST_F(SalienceImage, SavedAfterStartUpTheImageComesBackAndComputesAgain)
 {
-    // The record on an audio track (MIDI rows of this test have none of
-    // their own): the reader restores input, visibility and the placement of
-    // the controls, and the reopened project's store computes again.
+    // The start-up path: a recording, then the MIDI track with its image,
+    // which takes the only recording as its input; a second image never shown.
     AudioTrack* audio = addAudio("tone", 440);
-    auto* fresh = new SalienceVisualisation(audio);
-    auto* shown = new SalienceVisualisation(audio);
-    audio->addVisualisation(fresh, true);
-    audio->addVisualisation(shown, true);
-    shown->showInput(audio->getAudioDataTrack());
+    ASSERT_NE(audio, nullptr);
+    auto* midi = dynamic_cast<MidiTrack*>(frame->addAnalysisMidiTrack());
+    ASSERT_NE(midi, nullptr);
+    guitest::pump();
+    midi->addVisualisation(new SalienceVisualisation(midi), true);
     ASSERT_TRUE(frame->saveProject(file("image.qvt"))) << log.errorsText();
 
     const std::vector<std::string> saved = lines(readFile(file("image.qvt")));
-    const std::vector<std::string> first = words(saved[findRecord(saved, "Saliance2Visualisation", 0)]);
-    const std::vector<std::string> second = words(saved[findRecord(saved, "Saliance2Visualisation", 1)]);
+    const std::vector<std::string> shown = words(saved[findRecord(saved, "Saliance2Visualisation", 0)]);
+    const std::vector<std::string> fresh = words(saved[findRecord(saved, "Saliance2Visualisation", 1)]);
     // Token, id, track, input, visible, 44100, 0, 1.
-    ASSERT_EQ(first.size(), 8u);
-    EXPECT_EQ(first[3], "-1");
-    EXPECT_EQ(first[4], "false");
-    EXPECT_EQ(std::vector<std::string>(first.begin() + 5, first.end()), (std::vector<std::string>{"44100", "0", "1"}));
-    EXPECT_NE(second[3], "-1");
-    EXPECT_EQ(second[4], "true");
+    ASSERT_EQ(fresh.size(), 8u);
+    EXPECT_EQ(fresh[3], "-1");
+    EXPECT_EQ(fresh[4], "false");
+    EXPECT_EQ(std::vector<std::string>(fresh.begin() + 5, fresh.end()), (std::vector<std::string>{"44100", "0", "1"}));
+    EXPECT_NE(shown[3], "-1");
+    EXPECT_EQ(shown[4], "true");
 
     frame->closeProject();
     ASSERT_TRUE(frame->loadProject(file("image.qvt"))) << log.errorsText();
-    AudioTrack* loaded = nullptr;
-    for (const TrackRow& row : frame->getTrackRows())
+    MidiTrack* loadedMidi = nullptr;
+    AudioTrack* loadedAudio = nullptr;
+    for (const TrackRow& row : frame->getTrackRows()) {
+        if (auto* m = dynamic_cast<MidiTrack*>(row.track))
+            loadedMidi = m;
         if (auto* a = dynamic_cast<AudioTrack*>(row.track))
-            loaded = a;
-    ASSERT_NE(loaded, nullptr);
+            loadedAudio = a;
+    }
+    ASSERT_TRUE(loadedMidi && loadedAudio);
     std::vector<SalienceVisualisation*> images;
-    for (Visualisation* v : loaded->getVisualisations())
+    for (Visualisation* v : loadedMidi->getVisualisations())
         if (auto* image = dynamic_cast<SalienceVisualisation*>(v))
             images.push_back(image);
     ASSERT_EQ(images.size(), 2u);
-    EXPECT_EQ(images[0]->getInput(), nullptr);
-    EXPECT_FALSE(images[0]->isVisible());
-    EXPECT_EQ(images[1]->getInput(), loaded->getAudioDataTrack());
-    EXPECT_TRUE(images[1]->isVisible());
-    EXPECT_TRUE(images[1]->getMenu()->IsChecked(SalienceVisualisation::ID_ShowSelectInput));
-    EXPECT_TRUE(images[0]->getMenu()->IsChecked(SalienceVisualisation::ID_Hide));
-    EXPECT_TRUE(images[0]->areControlsPlaced());
+    // Back on top of the same input, under the notes.
+    SalienceVisualisation* image = images[0];
+    EXPECT_EQ(loadedMidi->getVisualisations().front(), image);
+    EXPECT_EQ(image->getInput(), loadedAudio->getAudioDataTrack());
+    EXPECT_TRUE(image->isVisible());
+    EXPECT_TRUE(loadedMidi->isBackgroundShown());
+    EXPECT_TRUE(image->getMenu()->IsChecked(SalienceVisualisation::ID_ShowSelectInput));
+    EXPECT_TRUE(image->areControlsPlaced());
+    EXPECT_EQ(image->getGainSlider()->GetValue(), 45);
+    EXPECT_EQ(images[1]->getInput(), nullptr);
+    EXPECT_FALSE(images[1]->isVisible());
+    EXPECT_TRUE(images[1]->getMenu()->IsChecked(SalienceVisualisation::ID_Hide));
     EXPECT_TRUE(images[1]->areControlsPlaced());
-    EXPECT_EQ(images[1]->getGainSlider()->GetValue(), 45);
-    // Nothing of the store was saved: a new one, not yet run.
-    auto* store = dynamic_cast<Storage*>(loaded->getAudioDataTrack()->getStorage());
+
+    // Nothing of the store was saved: a new one, which the first draw starts.
+    auto* store = dynamic_cast<Storage*>(loadedAudio->getAudioDataTrack()->getStorage());
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->getRunCount(), 0);
+    bool drew = false;
+    drawAlone(image, 0.0, 1.0, 200, 100, 48, 76, &drew);
+    EXPECT_TRUE(drew);
+    EXPECT_EQ(store->getRunCount(), 1);
+    for (int i = 0; i < 2000 && !store->isFinished(); ++i) {
+        guitest::pump();
+        wxMilliSleep(5);
+    }
+    EXPECT_TRUE(store->isFinished());
 
     // Saving again writes the same file.
     ASSERT_TRUE(frame->saveProject(file("again.qvt")));
@@ -486,18 +538,17 @@ TEST_F(SalienceImage, A440HzToneLightsNoteSixtyNinesRow)
     ASSERT_NE(audio, nullptr);
     SalienceVisualisation* image = nullptr;
     standin::MidiRow* row = addMidiRow(&image);
-    row->lowNote = 57;
-    row->highNote = 81;
+    row->setNoteRange(57, 81);
     image->showInput(audio->getAudioDataTrack());
     auto* store = dynamic_cast<Storage*>(audio->getAudioDataTrack()->getStorage());
     ASSERT_NE(store, nullptr);
-    paint(row, 0.0, 1.0, 100, 250);
+    drawAlone(image, 0.0, 1.0, 100, 250, 57, 81);
     for (int i = 0; i < 2000 && !store->isFinished(); ++i) {
         guitest::pump();
         wxMilliSleep(5);
     }
     ASSERT_TRUE(store->isFinished());
-    const wxImage picture = paint(row, 0.0, 1.0, 100, 250);
+    const wxImage picture = drawAlone(image, 0.0, 1.0, 100, 250, 57, 81);
 
     // Row brightness summed over the middle columns (the tone's frames).
     std::vector<long> rowSum(250, 0);

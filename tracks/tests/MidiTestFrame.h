@@ -1,19 +1,12 @@
 #pragma once
-// Test stand-ins for what the salience image needs around it: a track with a
-// note range (as a MIDI track hands its visualisations), a main window whose
-// MIDI rows are such tracks, and a salience store with a known picture that
+// Test stand-ins around the salience image: a main window whose MIDI tracks
+// count their repaints, and a salience store with a known picture that
 // records what reaches it.
 
 #include "app/MainFrame.h"
-#include "model/MidiDataTrack.h"
 #include "model/Project.h"
 #include "model/SalienceStore.h"
-#include "tracks/Track.h"
-#include "tracks/TrackLabel.h"
-#include "visualisations/PaintInfo.h"
-#include "visualisations/RulerVis.h"
-
-#include <wx/dcclient.h>
+#include "tracks/MidiTrack.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,56 +16,30 @@
 
 namespace standin {
 
-// A MIDI row: notes lowNote..highNote, a plain control panel, no record.
-class MidiRow : public Track {
+// A MIDI track that counts the repaints asked of it.
+class MidiRow : public MidiTrack {
 public:
-    explicit MidiRow(const std::string& trackName) : Track(trackName), data(new MidiDataTrack)
-    {
-        setLabel(new TrackLabel);
-        setPreferredHeight(200);
-        Bind(wxEVT_PAINT, [this](wxPaintEvent&) { paintThroughBuffer(); });
-    }
-
-    TrackKind kind() const override { return TrackKind::Midi; }
-    MidiDataTrack* getMidiDataTrack() const override { return data.get(); }
-    void serialize(std::ostream&) const override {}
-    void serialize(std::istream&) override {}
-    void setBackgroundShown(bool on) override { backgroundShown = on; }
+    MidiRow(MidiDataTrack* data, const std::string& trackName) : MidiTrack(data, trackName) {}
 
     void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override
     {
         ++refreshes;
-        Track::Refresh(eraseBackground, rect);
+        MidiTrack::Refresh(eraseBackground, rect);
     }
 
-    int lowNote = 48;
-    int highNote = 76;
-    bool backgroundShown = false;
     int refreshes = 0;
-
-protected:
-    void completePaintInfo(PaintInfo& info) const override
-    {
-        info.highNote = highNote;
-        info.lowNote = lowNote;
-        info.rowHeight = static_cast<double>(info.height) / (highNote - lowNote + 1);
-    }
-
-private:
-    std::unique_ptr<MidiDataTrack> data;
 };
 
-// The program's main window, with MidiRow rows for MIDI tracks.
+// The program's main window, whose MIDI rows count their repaints.
 class Frame : public MainFrame {
 public:
     Frame() : MainFrame(nullptr, 1, "Korbelt", wxPoint(0, 0), wxSize(1000, 700)) { Show(true); }
 
-    ProjectTrack* addMidiTrack(MidiDataTrack*, const std::string& name) override
+    ProjectTrack* addMidiTrack(MidiDataTrack* data, const std::string& name) override
     {
-        auto* track = new MidiRow(name);
-        if (Project* project = getProject())
-            track->setRuler(dynamic_cast<RulerVis*>(project->getActiveRuler()));
+        auto* track = new MidiRow(data, name);
         addTrackRow(track, track->getLabel());
+        Project::markCurrentChanged();
         return track;
     }
 };
