@@ -13,6 +13,7 @@
 #include "playback/AudioSettingsDialog.h"
 #include "playback/MidiConfDia.h"
 #include "playback/PlaybackRate.h"
+#include "model/SalienceStore.h"
 #include "playback/Sequencer.h"
 #include "session/ProjectSession.h"
 
@@ -66,6 +67,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_MENU(MainFrame::ID_SaveProject, MainFrame::onSaveProject)
     EVT_MENU(MainFrame::ID_SaveProjectAs, MainFrame::onSaveProjectAs)
     EVT_MENU(MainFrame::ID_OpenProject, MainFrame::onLoadProject)
+    EVT_CHAR(MainFrame::onKey)
 wxEND_EVENT_TABLE()
 
 MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
@@ -77,6 +79,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     ViewShell::set(this);
     Bind(meterReadyEventType, &MainFrame::onMeterAnalysisDone, this);
     Bind(wxEVT_CHAR_HOOK, &MainFrame::onCharHook, this);
+    SalienceStore::setRepaintHandler([this](SalienceStore& store) { refreshSalienceRows(store); });
     createControls();
     prompts = std::make_unique<DialogSessionPrompts>(this);
     session = std::make_unique<ProjectSession>(*this, *prompts, this);
@@ -91,6 +94,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
 
 MainFrame::~MainFrame()
 {
+    SalienceStore::setRepaintHandler(nullptr);
     writeWindowGeometry(GetSize(), GetPosition());
     closeProject();
     session.reset();
@@ -387,14 +391,6 @@ void MainFrame::onClose(wxCloseEvent& event)
 ProjectTrack* MainFrame::importAudio(const wxString& file)
 {
     return session->importAudio(pathBytes(file));
-}
-
-ProjectTrack* MainFrame::addAnalysisMidiTrack()
-{
-    // The MIDI track with its salience view comes with the MIDI track
-    // windows; until then start-up adds nothing beside the recording.
-    wxLogMessage("MainFrame::addAnalysisMidiTrack: no MIDI track windows yet, nothing added.");
-    return nullptr;
 }
 
 void MainFrame::onImportAudio(wxCommandEvent&)

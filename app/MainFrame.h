@@ -15,6 +15,7 @@
 
 #include <wx/frame.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,9 @@ class DialogMidiImportUi;
 class DialogSessionPrompts;
 class MeterAnalyses;
 class wxThreadEvent;
+class AudioDataTrack;
 class MidiDataTrack;
+class SalienceStore;
 class Project;
 class ProjectSession;
 class ProjectTrack;
@@ -162,6 +165,20 @@ public:
     // Meter analyses still running (for tests and the close steps).
     MeterAnalyses& getAnalyses();
 
+    // The drum transcription command: chooses (or makes) the MIDI track for
+    // the drums, starts a meter analysis when the project has no meter yet,
+    // then opens the drum transcription dialog for the track.
+    void runDrumTranscription();
+    // Shows the drum transcription dialog for a MIDI track, modally.
+    using DrumDialogOpener = std::function<void(ProjectTrack& midiTrack)>;
+    void setDrumDialogOpener(DrumDialogOpener opener);
+
+    // Repaints the shown rows whose salience image draws from store.
+    void refreshSalienceRows(SalienceStore& store);
+    // Salience images drawing from data hide and let go of it (its audio
+    // track is being removed).
+    void forgetSalienceInput(AudioDataTrack* data);
+
     // --- what the views use besides ------------------------------------------
     wxWindow* getParentWindow() override { return this; }
     Transport* getTransport() override;
@@ -217,6 +234,9 @@ private:
     void onMidiPreferences(wxCommandEvent& event);
     void onRunAnalysers(wxCommandEvent& event);
     void onMeterAnalysisDone(wxThreadEvent& event);
+    // Key events typed while the window itself has the focus go to the
+    // project's active track.
+    void onKey(wxKeyEvent& event);
     void onTimeScroll(wxScrollEvent& event);
     void onTimeScale(wxScrollEvent& event);
     void onRate(wxScrollEvent& event);
@@ -259,6 +279,7 @@ private:
     std::unique_ptr<DialogAudioImportUi> importUi;
     // The MIDI import's track choice, likewise.
     std::unique_ptr<DialogMidiImportUi> midiImportUi;
+    DrumDialogOpener drumDialogOpener;
 
     wxDECLARE_EVENT_TABLE();
 };

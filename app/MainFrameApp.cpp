@@ -1,5 +1,6 @@
 #include "app/MainFrameApp.h"
 
+#include "analysis/Storage.h"
 #include "app/LogPolicy.h"
 #include "app/MainFrame.h"
 #include "app/Startup.h"
@@ -24,6 +25,8 @@ void registerApplicationFactories()
 {
     registerModelFactories();
     registerViewFactories();
+    // Every audio track placed from now on gets its salience store.
+    Storage::registerFactory();
 }
 
 bool MainFrameApp::OnInit()

@@ -78,6 +78,8 @@ void MainFrame::removeTrack(ProjectTrack* track)
         wxLogError("MainFrame::removeTrack couldn't find track.");
         return;
     }
+    if (AudioDataTrack* data = track->getAudioDataTrack())
+        forgetSalienceInput(data);
     trackColumn->Detach(row->track);
     trackColumn->Detach(row->trackSpacer);
     labelColumn->Detach(row->label->getSizer());

@@ -340,7 +340,7 @@ ProjectTrack* ProjectSession::selectAudioTrack(const std::string& title)
         return nullptr;
     const std::vector<std::string> names = project->getAudioTrackNames();
     if (names.empty()) {
-        wxLogError("ProjectSession::selectAudioTrack() called but no audio tracks available.");
+        wxLogError("MainFrame::selectAudioTrack() called but no audio tracks available.");
         return nullptr;
     }
     int index = 0;

@@ -63,7 +63,7 @@ public:
     // Hz of the notes just below and just above the shown range.
     void getFrequencyRange(double& low, double& high) const;
 
-    void setBackgroundShown(bool on) { backgroundShown = on; }
+    void setBackgroundShown(bool on) override { backgroundShown = on; }
     bool isBackgroundShown() const { return backgroundShown; }
 
     // The note rows (see NoteRows.h), for callers that know the track.

@@ -19,6 +19,7 @@
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -158,6 +159,25 @@ void Track::releaseVisualisation(Visualisation* visualisation)
     visualisation->detachMenu();
     if (visualisation->getHolder() == this)
         visualisation->setHolder(nullptr);
+}
+
+bool Track::addPanelControl(wxSizer* group)
+{
+    if (!label || !group)
+        return false;
+    label->addControl(group);
+    return true;
+}
+
+bool Track::removePanelControl(wxSizer* group)
+{
+    if (!label || !group || !label->holdsControl(group))
+        return false;
+    label->removeControl(group);
+    // Out of the panel, the group is ours: its windows and the sizer go.
+    group->Clear(true);
+    delete group;
+    return true;
 }
 
 void Track::showMeterGrids()

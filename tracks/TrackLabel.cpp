@@ -42,8 +42,13 @@ void TrackLabel::removeControl(wxSizer* group)
         lastShownHeights.erase(lastShownHeights.begin() + (found - groups.begin()));
         groups.erase(found);
     }
-    sizer->Remove(group);
+    sizer->Detach(group);
     sizer->Layout();
+}
+
+bool TrackLabel::holdsControl(const wxSizer* group) const
+{
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
 void TrackLabel::fitToHeight(int height)

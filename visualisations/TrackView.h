@@ -10,6 +10,7 @@
 #include "visualisations/RulerVis.h"
 
 class Visualisation;
+class wxSizer;
 class wxWindow;
 
 class TrackView : public ProjectTrack {
@@ -21,4 +22,15 @@ public:
     // Takes a visualisation out of the track's list (and its entries out of
     // the context menu) without deleting it.
     virtual void releaseVisualisation(Visualisation* visualisation) = 0;
+
+    // A visualisation's control group in the track's control panel: added at
+    // the bottom (false when the track has no panel). Removing it destroys the
+    // group with its windows; false when the panel does not hold it (the
+    // caller still owns it then).
+    virtual bool addPanelControl(wxSizer* /*group*/) { return false; }
+    virtual bool removePanelControl(wxSizer* /*group*/) { return false; }
+    // MIDI tracks: an opaque picture (salience image, drum strips) lies under
+    // the notes, so the track does not paint its own background there. Other
+    // tracks ignore it.
+    virtual void setBackgroundShown(bool /*shown*/) {}
 };

@@ -76,11 +76,12 @@ protected:
         return dynamic_cast<AudioTrack*>(frame->importAudio(file));
     }
 
-    // Pumps events (the sequencer's timer among them) for up to two seconds
+    // Pumps events (the sequencer's timer among them) for up to ten seconds
+    // (a loaded machine may take a while to start a stream)
     // until done is true.
     static bool waitFor(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 200 && !done(); ++i) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
             guitest::pump();
             wxMilliSleep(10);
         }
@@ -367,7 +368,7 @@ TEST_F(TransportCommands, ClosingOrQuittingWhilePlayingIsClean)
 
     ASSERT_NE(importTake(), nullptr);
     guitest::postMenuCommand(frame, MainFrame::ID_PlayPause);
-    ASSERT_TRUE(waitFor([&] { return frame->getSequencer()->isPlaying(); }));
+    ASSERT_TRUE(waitFor([&] { return frame->getSequencer()->isPlaying(); })) << log.errorsText();
     frame->setProjectChanged(false);
     bool destroyed = false;
     frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {

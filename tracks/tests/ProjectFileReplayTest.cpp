@@ -188,6 +188,15 @@ TEST_F(ProjectFileReplay, DISABLED_WriteTheCorpus)
     midi->showMeterGrids();
     project()->createAnnotationTrack("verse", {0.5, 1.5});
     write("midi_rows.qvt");
+
+    // The start-up path: a recording and the MIDI track whose salience image
+    // shows it under the notes.
+    frame->closeProject();
+    frame->newProject();
+    ASSERT_NE(importTake("startup", 500), nullptr);
+    ASSERT_NE(frame->addAnalysisMidiTrack(), nullptr);
+    guitest::pump();
+    write("startup_salience.qvt");
 }
 
 TEST_F(ProjectFileReplay, RealProjectsOpenAndSaveTheSameBytes)
