@@ -76,9 +76,8 @@ protected:
         return dynamic_cast<AudioTrack*>(frame->importAudio(file));
     }
 
-    // Pumps events (the sequencer's timer among them) for up to ten seconds
-    // (a loaded machine may take a while to start a stream)
-    // until done is true.
+    // Pumps events (the sequencer's timer among them) until done is true, for
+    // up to ten seconds: a loaded machine may take a while to start a stream.
     static bool waitFor(const std::function<bool()>& done)
     {
         for (int i = 0; i < 1000 && !done(); ++i) {
