@@ -7,6 +7,7 @@
 
 #include <portaudio.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +57,18 @@ void Sequencer::init(std::unique_ptr<MidiPort> midi)
 {
     state_ = Stopped;
     current_ = this;
-    const PaError error = Pa_Initialize();
+    PaError error = Pa_Initialize();
+    // A JACK server refuses a new client now and then while the previous
+    // engine's client is still being removed (a project closed and another
+    // made at once); PortAudio then lists no JACK device. Asking again a
+    // moment later finds it.
+    for (int attempt = 1; error == paNoError && Pa_GetDefaultOutputDevice() == paNoDevice && attempt < 3;
+         ++attempt) {
+        Pa_Terminate();
+        wxLogMessage("Sequencer: no output device yet, asking the audio system again (%i).", attempt);
+        wxMilliSleep(100 * attempt);
+        error = Pa_Initialize();
+    }
     if (error != paNoError) {
         wxLogError("Portaudio initialization failed. Audio output not available.");
         inputDevice_ = outputDevice_ = -1;
