@@ -157,6 +157,20 @@ void Track::releaseVisualisation(Visualisation* visualisation)
         visualisation->setHolder(nullptr);
 }
 
+void Track::addControlGroup(wxSizer* group)
+{
+    if (label)
+        label->addControl(group);
+}
+
+bool Track::removeControlGroup(wxSizer* group)
+{
+    if (!label || !label->holdsControl(group))
+        return false;
+    label->removeControl(group);
+    return true;
+}
+
 void Track::showMeterGrids()
 {
     // Meter grids come with the MIDI track and the add dialog; no track can

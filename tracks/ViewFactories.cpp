@@ -6,6 +6,8 @@
 #include "tracks/RulerTrack.h"
 #include "tracks/RulerTrackLabel.h"
 #include "visualisations/AudioTrackEditor.h"
+#include "visualisations/BandAccents.h"
+#include "visualisations/Drumtrans.h"
 #include "visualisations/RulerVis.h"
 
 void registerViewFactories()
@@ -16,4 +18,6 @@ void registerViewFactories()
     Serialize::setFactory("AudioTrack", &AudioTrack::create);
     Serialize::setFactory("AudioTrackLabel", &AudioTrackLabel::create);
     Serialize::setFactory("AudioTrackEditor", &AudioTrackEditor::create);
+    Serialize::setFactory("Drumtrans", &Drumtrans::create);
+    Serialize::setFactory("BandAccents", &BandAccents::create);
 }
