@@ -27,7 +27,8 @@ void DrumtransDialog::createControls()
     SetSizer(dialogSizer);
     SetAutoLayout(true);
     wxBoxSizer* innerRow = new wxBoxSizer(wxHORIZONTAL);
-    dialogSizer->Add(innerRow, 1, wxEXPAND | wxALIGN_CENTER | wxALL, 5);
+    // wxWidgets 3.2 refuses centring together with expanding in a box sizer.
+    dialogSizer->Add(innerRow, 1, wxEXPAND | wxALL, 5);
     wxBoxSizer* checkColumn = new wxBoxSizer(wxVERTICAL);
     innerRow->Add(checkColumn, 1, wxEXPAND | wxALL, 5);
     wxBoxSizer* buttonColumn = new wxBoxSizer(wxVERTICAL);
