@@ -20,7 +20,9 @@ public:
     // and keyboard follow, and the track repaints.
     virtual void showNoteRange(int low, int high) = 0;
     // Makes the track a drum track: MIDI channel 9 in its data and its
-    // panel, and the patch name "Drumset" on the panel.
+    // panel, and the patch name "Drumset" on the panel. A channel other than
+    // 9 that the track had taken from the project is given back, so repeated
+    // runs cannot use the project's channels up.
     virtual void makeDrumTrack() = 0;
     // Sets the background flag to BackgroundLayer::anyShown of the list and
     // repaints.

@@ -218,9 +218,10 @@ void Drumtrans::calculateWeights()
         if (!signal)
             continue;
         frameRate = bandAccentFrameRate;
-        const long frames = static_cast<long>(signal->size());
-        const long first = std::max(0L, static_cast<long>(frameRate * t0));
-        const long end = std::min(frames, static_cast<long>(frameRate * t1));
+        // Bounded in double first: a span far past the signal is no frame.
+        const double frames = static_cast<double>(signal->size());
+        const long first = static_cast<long>(std::min(frames, std::max(0.0, frameRate * t0)));
+        const long end = static_cast<long>(std::min(frames, std::max(0.0, frameRate * t1)));
         for (long frame = first; frame < end; ++frame)
             sums[band] += (*signal)[frame];
     }
