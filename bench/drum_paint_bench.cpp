@@ -29,7 +29,7 @@ namespace {
 // A MIDI-like track showing keys 35..50, with a panel for the strips' groups.
 class DrumTrack : public Track {
 public:
-    DrumTrack() : Track("drums"), panel(new TrackLabel) { setLabel(panel); }
+    DrumTrack() : Track("drums"), panel(new TrackLabel) { setLabel(panel.get()); }
     TrackKind kind() const override { return TrackKind::Midi; }
     void serialize(std::ostream&) const override {}
     void serialize(std::istream&) override {}
