@@ -157,10 +157,12 @@ void Track::releaseVisualisation(Visualisation* visualisation)
         visualisation->setHolder(nullptr);
 }
 
-void Track::addControlGroup(wxSizer* group)
+bool Track::addControlGroup(wxSizer* group)
 {
-    if (label)
-        label->addControl(group);
+    if (!label)
+        return false;
+    label->addControl(group);
+    return true;
 }
 
 bool Track::removeControlGroup(wxSizer* group)

@@ -42,7 +42,8 @@ void PanelGroup::place(TrackView* track)
 {
     if (!sizer || !track || placedOn)
         return;
+    if (!track->addControlGroup(sizer))
+        return;
     placedOn = track;
     placedWindow = track->getWindow();
-    track->addControlGroup(sizer);
 }

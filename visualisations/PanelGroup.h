@@ -42,7 +42,8 @@ public:
         controls.emplace_back(control);
         return control;
     }
-    // Adds the group at the bottom of track's panel, once.
+    // Adds the group at the bottom of track's panel, once (nothing when the
+    // track has no panel).
     void place(TrackView* track);
     bool isPlaced() const { return placedOn != nullptr; }
 

@@ -23,10 +23,11 @@ public:
     // the context menu) without deleting it.
     virtual void releaseVisualisation(Visualisation* visualisation) = 0;
     // A visualisation's control group in the track's control panel: added at
-    // the bottom; removed again (the group sizer is deleted with it; its
+    // the bottom (false, and the group still the caller's, when the track has
+    // no panel); removed again (the group sizer is deleted with it; its
     // windows may stay alive, depending on the panel). remove returns false
     // when no panel holds the group (none was set, or it is gone with its
     // windows).
-    virtual void addControlGroup(wxSizer* group) = 0;
+    virtual bool addControlGroup(wxSizer* group) = 0;
     virtual bool removeControlGroup(wxSizer* group) = 0;
 };
