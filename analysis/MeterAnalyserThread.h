@@ -3,9 +3,11 @@
 // the window stays responsive during an analysis of many seconds.
 //
 // Threads: the constructor runs on the GUI thread and is the only place that
-// touches the model (it copies the samples). Entry() runs on the worker and
-// works only on the worker's own buffer and tracker. cancel() may be called
-// from any thread. Everything else is for the GUI thread, after Wait().
+// touches the model (it copies the samples, as 16-bit values). Entry() runs
+// on the worker and works only on the worker's own samples and tracker (the
+// tracker lends parts of its steps to a few threads of its own and joins
+// them before it returns). cancel() may be called from any thread.
+// Everything else is for the GUI thread, after Wait().
 //
 // The thread is joinable: its owner (MeterAnalyses) waits for it and deletes
 // it, so it never outlives the receiver it posts to or the result it holds.
@@ -33,6 +35,7 @@
 class AudioDataTrack;
 namespace meterTracker {
 class mTracker;
+class SampleSource;
 }
 
 wxDECLARE_EVENT(meterReadyEventType, wxThreadEvent);
@@ -74,17 +77,27 @@ public:
     // posted or it was taken already.
     std::unique_ptr<MeterResult> takeResult() { return std::move(result); }
 
+    // GUI thread: the samples an analysis for a project of projectLength
+    // seconds reads from track, a copy of them: the values, bit for bit, that
+    // AudioDataTrack::getSamples hands out from sample 0 for the project's
+    // sample count (meterSampleCount), moved to their place on the time axis.
+    static std::shared_ptr<const meterTracker::SampleSource> readSamples(const AudioDataTrack& track,
+                                                                         double projectLength);
+
     // Replaces each value, in order, by the nearest target; among equally near
-    // targets the first in list order wins. With no targets the values are
-    // cleared, so every value left is one of the targets.
+    // targets the first in list order wins, and a value 999999 or more from
+    // every target takes the first. With no targets the values are cleared,
+    // so every value left is one of the targets. Linear in the two lengths
+    // when both lists ascend (the tracker's do); other lists are scanned
+    // whole for every value.
     static void snapToNearest(std::vector<double>& values, const std::vector<double>& targets);
 
 protected:
     ExitCode Entry() override;
     void OnExit() override {}
 
-    // Feeds the samples to the tracker, frees the worker's copy of them and
-    // runs the analysis. Tests override it to throw.
+    // Hands the samples to the tracker and runs the analysis. Tests override
+    // it to throw.
     virtual void feedAndAnalyse();
 
     meterTracker::mTracker& getTracker() { return *tracker; }
@@ -96,8 +109,9 @@ private:
     wxEvtHandler* owner;
     std::unique_ptr<meterTracker::mTracker> tracker;
     std::uint32_t sampleCount = 0;
-    // Mono, 44100 Hz; freed as soon as the tracker holds its own copy.
-    std::unique_ptr<double[]> samples;
+    // Mono, 44100 Hz, 16-bit; handed over to the tracker, which frees them
+    // once their accents are known.
+    std::shared_ptr<const meterTracker::SampleSource> samples;
     unsigned long projectSerial;
     unsigned long analysisNumber;
     std::atomic<bool> cancelled{false};

@@ -48,6 +48,18 @@ std::string DialogSessionPrompts::chooseFile(FileKind kind)
     case FileKind::WriteMeterFile:
         path = askForFile(parent, "Select destination for .met file", "Meter binaries (*.met)|*.met", wxFD_SAVE);
         break;
+    case FileKind::ImportMidi:
+        path = askForFile(parent, "Select MIDI file to import", "MIDI Files (*.mid)|*.mid", wxFD_OPEN);
+        break;
+    case FileKind::ExportMidi:
+        path = askForFile(parent, "Select MIDI file export to", "MIDI Files (*.mid)|*.mid", wxFD_SAVE);
+        break;
+    case FileKind::ImportAnnotations:
+        path = askForFile(parent, "Select annotation file to import", "Annotation (*.ann)|*.ann", wxFD_OPEN);
+        break;
+    case FileKind::ExportAnnotations:
+        path = askForFile(parent, "Select target file", "Annotation Files (*.ann)|*.ann", wxFD_SAVE);
+        break;
     }
     // Paths go to the model as the file system's bytes.
     return std::string(path.fn_str());

@@ -8,6 +8,7 @@
 #include "app/korbelt.xpm"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/DialogAudioImportUi.h"
+#include "dialogs/DialogMidiImportUi.h"
 #include "model/Project.h"
 #include "playback/Sequencer.h"
 #include "session/ProjectSession.h"
@@ -78,6 +79,9 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     SetIcon(wxIcon(korbelt_xpm));
     importUi = std::make_unique<DialogAudioImportUi>(this);
     AudioImportUi::install(importUi.get());
+    midiImportUi = std::make_unique<DialogMidiImportUi>(this);
+    MidiImportUi::install(midiImportUi.get());
+    bindMidiCommands();
 }
 
 MainFrame::~MainFrame()
@@ -87,6 +91,8 @@ MainFrame::~MainFrame()
     session.reset();
     if (&AudioImportUi::get() == importUi.get())
         AudioImportUi::install(nullptr);
+    if (&MidiImportUi::get() == midiImportUi.get())
+        MidiImportUi::install(nullptr);
     if (ProjectHost::getMain() == this)
         ProjectHost::setMain(nullptr);
     if (ViewShell::get() == this)

@@ -29,6 +29,7 @@ class wxToggleButton;
 class wxToolBar;
 
 class DialogAudioImportUi;
+class DialogMidiImportUi;
 class DialogSessionPrompts;
 class MeterAnalyses;
 class wxThreadEvent;
@@ -188,6 +189,12 @@ private:
     // Menu and control handlers.
     void onAbout(wxCommandEvent& event);
     void onImportAudio(wxCommandEvent& event);
+    // MIDI and annotation files (MainFrameMidi.cpp).
+    void bindMidiCommands();
+    void onImportMidi(wxCommandEvent& event);
+    void onExportMidi(wxCommandEvent& event);
+    void onImportAnnotations(wxCommandEvent& event);
+    void onExportAnnotations(wxCommandEvent& event);
     void onWriteMeterFile(wxCommandEvent& event);
     void onNewProject(wxCommandEvent& event);
     void onNewMidiTrack(wxCommandEvent& event);
@@ -249,6 +256,8 @@ private:
     // The audio import's questions and progress, shown with this window's
     // dialogs while the window lives.
     std::unique_ptr<DialogAudioImportUi> importUi;
+    // The MIDI import's track choice, likewise.
+    std::unique_ptr<DialogMidiImportUi> midiImportUi;
 
     wxDECLARE_EVENT_TABLE();
 };

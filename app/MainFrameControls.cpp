@@ -169,6 +169,8 @@ void MainFrame::createMenus()
     fileMenu->Append(ID_ImportMidi, "I&mport MIDI...", "Import MIDI file to project");
     fileMenu->Append(ID_ImportAudio, "Import &audio...\tCtrl+A");
     fileMenu->Append(ID_ExportMidi, "Export &MIDI...\tCtrl+M");
+    fileMenu->Append(ID_ImportAnnotations, _("Import a&nnotations..."), _("Import annotation file to project"));
+    fileMenu->Append(ID_ExportAnnotations, _("Export annota&tions..."), _("Export MIDI tracks as annotations"));
     fileMenu->Append(ID_WriteMeterFile, "&Write meter file...");
     fileMenu->Append(ID_CloseProject, "&Close\tCtrl+W");
     fileMenu->Append(ID_Quit, "&Quit\tCtrl+Q");
@@ -196,7 +198,7 @@ void MainFrame::createMenus()
     SetMenuBar(menuBar);
 
     for (int id : {ID_ImportMidi, ID_ExportMidi, ID_PlayPause, ID_Stop, ID_Pause, ID_RunTranscriber,
-                   ID_SaveProject, ID_SaveProjectAs, ID_WriteMeterFile})
+                   ID_SaveProject, ID_SaveProjectAs, ID_WriteMeterFile, ID_ImportAnnotations, ID_ExportAnnotations})
         enableMenuItem(id, false);
 }
 
@@ -210,6 +212,8 @@ void MainFrame::enableMenuItem(int id, bool enable)
 void MainFrame::enableProjectCommands()
 {
     for (int id : {ID_PlayPause, ID_Pause, ID_Stop, ID_SaveProject, ID_SaveProjectAs, ID_WriteMeterFile})
+        enableMenuItem(id, true);
+    for (int id : {ID_ImportMidi, ID_ExportMidi, ID_ImportAnnotations, ID_ExportAnnotations})
         enableMenuItem(id, true);
     toolbar->Enable(true);
 }

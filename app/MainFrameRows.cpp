@@ -7,6 +7,7 @@
 #include "model/ModelStrings.h"
 #include "model/Project.h"
 #include "tracks/AudioTrack.h"
+#include "tracks/MidiTrack.h"
 #include "tracks/RulerTrack.h"
 #include "tracks/RulerTrackLabel.h"
 #include "tracks/Track.h"
@@ -50,11 +51,13 @@ ProjectTrack* MainFrame::addAudioTrack(const std::string& name, float pan, float
     return track;
 }
 
-ProjectTrack* MainFrame::addMidiTrack(MidiDataTrack*, const std::string& name)
+ProjectTrack* MainFrame::addMidiTrack(MidiDataTrack* data, const std::string& name)
 {
-    wxLogError(_("MIDI track \"%s\" cannot be shown: MIDI track windows are not available yet."),
-               toWxString(name));
-    return nullptr;
+    auto* track = new MidiTrack(data, name);
+    addTrackRow(track, track->getLabel());
+    columnsSizer->Layout();
+    Project::markCurrentChanged();
+    return track;
 }
 
 ProjectTrack* MainFrame::addRulerTrack()
@@ -219,7 +222,8 @@ void MainFrame::projectOpened(bool loaded)
 void MainFrame::projectClosing()
 {
     transport.setSequencer(nullptr);
-    enableMenuItem(ID_ExportMidi, false);
+    for (int id : {ID_ImportMidi, ID_ExportMidi, ID_ImportAnnotations, ID_ExportAnnotations})
+        enableMenuItem(id, false);
     enableMenuItem(ID_RunTranscriber, false);
     for (int id : {ID_PlayPause, ID_Pause, ID_Stop, ID_SaveProject, ID_SaveProjectAs, ID_WriteMeterFile})
         enableMenuItem(id, false);

@@ -1,28 +1,111 @@
 #include "playback/Sequencer.h"
 
 #include "model/Project.h"
+#include "playback/PlaybackRate.h"
+#include "playback/RtMidiPort.h"
+#include "playback/YinPitch.h"
 
+#include <portaudio.h>
 #include <wx/log.h>
+
+#include <algorithm>
+#include <cmath>
 
 Sequencer* Sequencer::current_ = nullptr;
 
 wxBEGIN_EVENT_TABLE(Sequencer, wxEvtHandler)
     EVT_CLOSE(Sequencer::onClose)
+    EVT_TIMER(Sequencer::timerId, Sequencer::onTimer)
 wxEND_EVENT_TABLE()
 
-Sequencer::Sequencer()
+namespace {
+
+constexpr double streamSampleRate = 44100.0;
+// Live pitch: window, lowest and highest frequency searched.
+constexpr int yinWindow = 1023;
+constexpr int yinLowest = 220;
+constexpr int yinHighest = 2200;
+
+int portAudioCallback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                      PaStreamCallbackFlags, void* user)
+{
+    Sequencer::audioCallback(static_cast<const float*>(input), static_cast<float*>(output), frames,
+                             *static_cast<PlaybackState*>(user));
+    return paContinue;
+}
+
+} // namespace
+
+Sequencer::Sequencer() : timer_(this, timerId)
+{
+    std::unique_ptr<MidiPort> midi;
+    try {
+        midi = std::make_unique<RtMidiPort>();
+    } catch (const std::exception& e) {
+        wxLogError("%s", e.what());
+    }
+    init(std::move(midi));
+}
+
+Sequencer::Sequencer(std::unique_ptr<MidiPort> midi) : timer_(this, timerId)
+{
+    init(std::move(midi));
+}
+
+void Sequencer::init(std::unique_ptr<MidiPort> midi)
 {
     state_ = Stopped;
     current_ = this;
-    // Device set-up (audio library, default devices, first MIDI port) goes
-    // here; until it exists the engine is initialised without devices.
+    const PaError error = Pa_Initialize();
+    if (error != paNoError) {
+        wxLogError("Portaudio initialization failed. Audio output not available.");
+        inputDevice_ = outputDevice_ = -1;
+    } else {
+        portAudioOk_ = true;
+        selectDefaultDevices();
+    }
+
     state_ = Initialised;
+    playback_ = std::make_unique<PlaybackState>();
+    lastStreamTime_ = 0.0;
+
+    midiOut_ = std::move(midi);
+    if (!midiOut_)
+        return;
+    unsigned count = 0;
+    try {
+        count = midiOut_->portCount();
+    } catch (const std::exception& e) {
+        wxLogError("%s", e.what());
+        return;
+    }
+    wxLogMessage("Autoselecting first available MIDI output:");
+    for (unsigned i = 0; i < count; ++i) {
+        try {
+            wxLogMessage("MIDI output %u: %s <- trying next", i, wxString::FromUTF8(midiOut_->portName(i)));
+            midiOut_->openPort(i);
+            midiOk_ = true;
+            midiPort_ = static_cast<std::uint8_t>(i);
+            break;
+        } catch (const std::exception& e) {
+            wxLogError("Port open failed: %s", wxString::FromUTF8(e.what()));
+            if (i + 1 == count) {
+                wxLogError("MIDI initialization failed. MIDI not available.");
+                midiOk_ = false;
+                return;
+            }
+        }
+    }
+    wxLogMessage("MIDI initialization ok.");
+    sounding_ = {};
 }
 
 Sequencer::~Sequencer()
 {
-    if (current_ == this)
-        current_ = nullptr;
+    if (!closed_) {
+        wxCloseEvent event(wxEVT_CLOSE_WINDOW);
+        onClose(event);
+    }
 }
 
 Sequencer* Sequencer::getCurrent()
@@ -33,9 +116,13 @@ Sequencer* Sequencer::getCurrent()
 void Sequencer::setProject(Project* project)
 {
     project_ = project;
+    playback_->project.store(project);
     if (project_)
         project_->setSampleRate(44100);
 }
+
+// ---------------------------------------------------------------------------
+// Transport
 
 void Sequencer::play()
 {
@@ -53,7 +140,8 @@ void Sequencer::pause()
 {
     state_ = Stopped;
     closeStream();
-    seek(time_);
+    notesOff();
+    seek(getTime());
 }
 
 void Sequencer::stop()
@@ -63,21 +151,40 @@ void Sequencer::stop()
 
 void Sequencer::seek(double seconds)
 {
-    time_ = seconds;
-    if (project_)
+    playback_->time.store(seconds);
+    sentUntil_ = seconds;
+    if (project_) {
         project_->setPlayPosition(seconds, -1);
-    samplePosition_ = seconds > 0 ? static_cast<unsigned long>(seconds * 44100.0) : 0;
+        // Past the project's end the project has already sought back to 0
+        // and stopped; this seek's position would undo that.
+        if (playback_->time.load() != seconds)
+            return;
+    }
+    const double samples = seconds * playback_->sampleRate;
+    playback_->pendingSeek.store(samples > 0 ? static_cast<std::int64_t>(samples) : 0);
     if (state_ == Playing)
         startLatencyWait();
+    notesOff();
 }
 
 void Sequencer::setRate(double rate)
 {
-    rate_ = (rate > 0.95 && rate < 1.05) ? 1.0 : rate;
+    const double clamped = PlaybackRate::clamp(rate);
+    if (clamped != rate)
+        wxLogMessage("Sequencer: rate %g is outside %g to %g; playing at %g.", rate, PlaybackRate::minimum,
+                     PlaybackRate::maximum, clamped);
+    rate = clamped;
+    playback_->rate.store(static_cast<float>((rate > 0.95 && rate < 1.05) ? 1.0 : rate));
 }
 
 void Sequencer::setLoop(double start, double end)
 {
+    if (start > end)
+        std::swap(start, end);
+    if (!(end > start)) {
+        wxLogMessage("Sequencer: empty loop %g to %g refused.", start, end);
+        return;
+    }
     loopOn_ = true;
     loopStart_ = start;
     loopEnd_ = end;
@@ -88,21 +195,145 @@ void Sequencer::clearLoop()
     loopOn_ = false;
 }
 
-// Opens and starts the audio stream. No device is opened yet, so no stream
-// runs and the latency wait that follows does not end: the engine stays
-// "starting" until Stop or Pause, as on a machine without an audio device.
-void Sequencer::startStream()
+void Sequencer::setPitchDetection(bool on)
 {
-    wxLogVerbose("Sequencer: no audio output in this build, playback waits.");
+    playback_->pitchDetection.store(on);
 }
 
-void Sequencer::closeStream() {}
+void Sequencer::setYinThreshold(float threshold)
+{
+    playback_->yinThreshold.store(threshold);
+}
 
 void Sequencer::startLatencyWait()
 {
     latencyCountdown_ = outputLatency_;
+    lastStreamTime_ = streamTime();
     state_ = Waiting;
 }
+
+// ---------------------------------------------------------------------------
+// Devices and stream
+
+void Sequencer::selectDefaultDevices()
+{
+    wxLogMessage("%i drivers found", static_cast<int>(Pa_GetDeviceCount()));
+    outputDevice_ = Pa_GetDefaultOutputDevice();
+    inputDevice_ = Pa_GetDefaultInputDevice();
+    if (outputDevice_ == paNoDevice)
+        wxLogError("No default output device found. Try setting it manually");
+}
+
+void Sequencer::setDevices(int input, int output)
+{
+    stop();
+    state_ = Stopped;
+    inputDevice_ = input;
+    outputDevice_ = output;
+}
+
+void Sequencer::renewStretcher()
+{
+    stop();
+    wxLogMessage("Stretcher renewed.");
+    playback_->stretcher = std::make_unique<TimeStretcher>(PlaybackState::blockSize);
+}
+
+void Sequencer::clearBuffers()
+{
+    std::fill(playback_->scratchLeft.begin(), playback_->scratchLeft.end(), 0.0f);
+    std::fill(playback_->scratchRight.begin(), playback_->scratchRight.end(), 0.0f);
+}
+
+void Sequencer::startStream()
+{
+    if (openStream())
+        timer_.Start(tickMilliseconds, wxTIMER_CONTINUOUS);
+}
+
+bool Sequencer::openStream()
+{
+    if (outputDevice_ == -1)
+        wxLogError("SEQUENCER: Stream start failed: No audio device selected.");
+    const PaDeviceInfo* info = portAudioOk_ && outputDevice_ >= 0 ? Pa_GetDeviceInfo(outputDevice_) : nullptr;
+    if (!info) {
+        wxLogError("SEQUENCER: No device info available.");
+        return false;
+    }
+    PaStreamParameters output{};
+    output.device = outputDevice_;
+    output.channelCount = 2;
+    output.sampleFormat = paFloat32;
+    output.suggestedLatency = info->defaultHighOutputLatency;
+    PaStreamParameters input{};
+    input.device = inputDevice_;
+    input.channelCount = 1;
+    input.sampleFormat = paFloat32;
+    input.suggestedLatency = 0.01;
+
+    const PaDeviceInfo* inputInfo = inputDevice_ >= 0 ? Pa_GetDeviceInfo(inputDevice_) : nullptr;
+    bool duplex = inputInfo && inputInfo->maxInputChannels >= 1;
+    PaStream* stream = nullptr;
+    PaError error = paNoError;
+    if (duplex) {
+        error = Pa_OpenStream(&stream, &input, &output, streamSampleRate, PlaybackState::blockSize, paClipOff,
+                              portAudioCallback, playback_.get());
+        if (error != paNoError) {
+            // Input and output of different host APIs cannot share a stream.
+            wxLogMessage("Sequencer: input device %d does not open with output device %d (%s); "
+                         "playing without live pitch.", inputDevice_, outputDevice_, Pa_GetErrorText(error));
+            duplex = false;
+        }
+    } else {
+        wxLogMessage("Sequencer: no input device; playing without live pitch.");
+    }
+    if (!duplex)
+        error = Pa_OpenStream(&stream, nullptr, &output, streamSampleRate, PlaybackState::blockSize, paClipOff,
+                              portAudioCallback, playback_.get());
+    if (error != paNoError) {
+        // An error, not a message: Play would otherwise silently do nothing.
+        wxLogError("SEQUENCER: audio device \"%s\" did not open: %s", wxString::FromUTF8(info->name),
+                   Pa_GetErrorText(error));
+        return false;
+    }
+    stream_ = stream;
+    streamHasInput_ = duplex;
+    const PaStreamInfo* streamInfo = Pa_GetStreamInfo(stream);
+    outputLatency_ = streamInfo ? streamInfo->outputLatency : 0.0;
+
+    error = Pa_StartStream(stream);
+    if (error != paNoError) {
+        wxLogError("%s", Pa_GetErrorText(error));
+        return true;
+    }
+    if (!Pa_GetStreamInfo(stream)) {
+        wxLogError("SEQUENCER: paStreamInfo returns null");
+        return true;
+    }
+    const PaError stopped = Pa_IsStreamStopped(stream);
+    if (stopped == 1)
+        wxLogError("SEQUENCER: paStream is stopped though it was started");
+    else if (stopped < 0)
+        wxLogError("%s", Pa_GetErrorText(stopped));
+    return true;
+}
+
+void Sequencer::closeStream()
+{
+    if (!stream_)
+        return;
+    Pa_CloseStream(static_cast<PaStream*>(stream_));
+    stream_ = nullptr;
+    streamHasInput_ = false;
+}
+
+double Sequencer::streamTime()
+{
+    return stream_ ? Pa_GetStreamTime(static_cast<PaStream*>(stream_)) : 0.0;
+}
+
+// ---------------------------------------------------------------------------
+// Closing
 
 bool Sequencer::Close(bool force)
 {
@@ -116,12 +347,80 @@ bool Sequencer::Close(bool force)
     return true;
 }
 
+// In this order: no tick may run on a closed stream or a deleted project,
+// the callback must have stopped before the notes go off and PortAudio ends.
 void Sequencer::onClose(wxCloseEvent&)
 {
-    closeStream();
+    if (closed_)
+        return;
+    timer_.Stop();
     state_ = Stopped;
+    closeStream();
+    notesOff();
+    if (portAudioOk_) {
+        Pa_Terminate();
+        portAudioOk_ = false;
+    }
+    midiOut_.reset();
+    midiOk_ = false;
     project_ = nullptr;
+    playback_->project.store(nullptr);
     if (current_ == this)
         current_ = nullptr;
     closed_ = true;
+}
+
+// ---------------------------------------------------------------------------
+// Audio callback
+
+void Sequencer::audioCallback(const float* input, float* output, unsigned long frames, PlaybackState& state)
+{
+    const std::int64_t seek = state.pendingSeek.exchange(-1);
+    if (seek >= 0)
+        state.samplePosition.store(static_cast<std::uint32_t>(seek));
+
+    const double sampleRate = state.sampleRate;
+    if (input && state.pitchDetection.load() &&
+        frames >= static_cast<unsigned long>(yinInputLength(yinWindow, yinLowest, sampleRate))) {
+        const float threshold = state.yinThreshold.load();
+        const YinResult yin = yinPitch(input, yinWindow, yinLowest, yinHighest, threshold, sampleRate);
+        if (threshold > yin.aperiodicity)
+            state.pitch.store(yin.pitch);
+        else
+            --state.unvoicedCountdown;
+        if (state.unvoicedCountdown == 0) {
+            state.unvoicedCountdown = 2;
+            state.pitch.store(0.0f);
+        }
+    }
+
+    const int capacity = static_cast<int>(state.scratchLeft.size());
+    const float rate = state.rate.load();
+    const int n = std::clamp(PlaybackRate::projectSamples(frames, rate), 0, capacity);
+    float* left = state.scratchLeft.data();
+    float* right = state.scratchRight.data();
+    std::fill(left, left + n, 0.0f);
+    std::fill(right, right + n, 0.0f);
+    const std::uint32_t position = state.samplePosition.load();
+    if (Project* project = state.project.load())
+        project->mixAudio(position, n, left, right);   // try-locks: silence while the model is busy
+
+    TimeStretcher& stretcher = *state.stretcher;
+    const TimeStretcher::Output out = stretcher.process(left, right, n);
+    const std::uint32_t next = position + static_cast<std::uint32_t>(n);
+    state.samplePosition.store(next);
+    // The samples still inside the stretcher were mixed but not yet played:
+    // the audible position lags the mixed one by the input the stretcher
+    // holds, and by its output backlog, which is output time and so stands
+    // for rate times as many project samples.
+    const double held = stretcher.getInputBacklog() + rate * stretcher.getOutputBacklog();
+    state.clockOffset.store(state.time.load() - (static_cast<double>(next) - held) / sampleRate);
+
+    const unsigned long produced = std::min<unsigned long>(frames, PlaybackState::blockSize);
+    for (unsigned long k = 0; k < produced; ++k) {
+        output[2 * k] = out.left[k];
+        output[2 * k + 1] = out.right[k];
+    }
+    std::fill(output + 2 * produced, output + 2 * frames, 0.0f);
+    stretcher.clearOutput();
 }

@@ -1,21 +1,30 @@
 #pragma once
-// The playback engine of one open project: transport (play, pause, stop,
-// seek), the loop range and the playback rate.
+// The playback engine of one open project: the transport (play, pause, stop,
+// seek, loop, rate), the audio stream with its callback, the MIDI output
+// port, and the scheduler that sends the MIDI events in time with the audio.
 //
-// Threads: every operation here runs on the GUI thread. This engine opens no
-// audio device and no MIDI port yet: Play starts the wait for the output
-// latency, and with no stream open that wait never ends, so the engine stays
-// "starting" until Stop or Pause, exactly as it behaves on a machine without
-// an audio device. The device side (stream, audio callback, scheduler timer,
-// MIDI output) plugs in behind startStream() and closeStream().
+// Threads: every member function runs on the GUI thread except
+// audioCallback, which PortAudio's callback thread runs for every block of
+// 4096 frames while a stream is open. The callback reaches the engine only
+// through the PlaybackState; it allocates, logs and waits for nothing, and
+// reaches the project through Project::mixAudio, which only try-locks the
+// model (a busy model gives a silent block, while the stretcher and the
+// clocks still move on). stop(), pause(), setDevices() and renewStretcher()
+// close the stream before they touch what the callback uses.
 //
-// The engine is an event handler (for its scheduler timer and its close
+// Devices: PortAudio, with the default devices unless setDevices chose
+// others; where there is no input device the stream opens output-only and
+// the live pitch is skipped. MIDI goes out through RtMidi (ALSA sequencer,
+// else JACK) to the first port that opens, or the one selectMidiOutput chose.
+//
+// The engine is an event handler (for its 6 ms scheduler timer and its close
 // request), not a window, so it builds and runs without a display. The main
-// window ends it with Close(): the close handler shuts the devices down, and
-// the engine deletes itself once the handler has run.
+// window ends it with Close(): the timer stops, the stream closes, sounding
+// notes are switched off, PortAudio is shut down, and the engine deletes
+// itself once the handler has run.
 //
-// The audio callback (when the stream plugs in) runs on the device's thread and
-// must never make it wait. It may:
+// The audio callback runs on the device's thread and must never make it
+// wait. It may:
 // - read and write the buffers it was given and buffers made before the stream
 //   started (no allocation or freeing, no container that may grow);
 // - reach the model only through Project::mixAudio, which try-locks mixLock and
@@ -25,8 +34,20 @@
 // It never logs (wxLog allocates and locks), never touches a window, a track
 // window or any wx object, and never throws out of the callback.
 
-#include <wx/event.h>
+#include "model/MidiEvent.h"
+#include "playback/PlaybackState.h"
 
+#include <wx/arrstr.h>
+#include <wx/event.h>
+#include <wx/timer.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class MidiPort;
 class Project;
 
 class Sequencer : public wxEvtHandler {
@@ -34,7 +55,12 @@ public:
     // Transport states, as the scheduler and the audio side see them.
     enum State { Waiting = 0, Initialised = 1, Stopped = 3, Playing = 4 };
 
+    // Initialises PortAudio, picks the default devices and opens the first
+    // MIDI output port that opens; every failure is logged and playback goes
+    // on as far as it can.
     Sequencer();
+    // The same with a MIDI output of the caller's (null: none at all).
+    explicit Sequencer(std::unique_ptr<MidiPort> midi);
     ~Sequencer() override;
 
     // The engine made last; null once it has been closed.
@@ -45,58 +71,152 @@ public:
     void setProject(Project* project);
     Project* getProject() const { return project_; }
 
-    // Starts playback from the play position. While playing it logs an
-    // error and changes nothing; while still waiting out the output latency
-    // it does nothing.
+    // Starts playback from the play position: opens the stream and waits out
+    // its output latency before the clock runs. While playing it logs an
+    // error and changes nothing; while still waiting it does nothing.
     void play();
-    // Stops playback and keeps the play position.
+    // Stops playback (stream closed, notes off) and keeps the play position.
     void pause();
     // The same effect as pause(); the main window's Stop command seeks to 0
     // afterwards.
     void stop();
     // Moves the play position (seconds), and with it the play cursors of the
-    // shown tracks.
+    // shown tracks; switches sounding notes off. While playing, the clock
+    // waits out the output latency again.
     void seek(double seconds);
     // True only while playback runs (not while waiting out the latency).
     bool isPlaying() const { return state_ == Playing; }
     int getState() const { return state_; }
 
     // The play position in seconds.
-    double getTime() const { return time_; }
+    double getTime() const { return playback_->time.load(); }
 
-    // Playback rate factor; anything strictly between 0.95 and 1.05 is
-    // stored as exactly 1.
+    // Playback rate factor, held to PlaybackRate's range (a clamped rate is
+    // logged); anything strictly between 0.95 and 1.05 is exactly 1.
     void setRate(double rate);
-    double getRate() const { return rate_; }
+    double getRate() const { return playback_->rate.load(); }
 
-    // Asks the engine to close, as a window is asked: the close handler
-    // stops playback and releases the devices, then the engine is deleted.
-    // The pointer is invalid afterwards. Always true: the engine never vetoes.
-    bool Close(bool force = false);
-
-    // Loop range in seconds.
+    // Loop range in seconds. The bounds are ordered; an empty range is
+    // refused (logged) and leaves the loop as it was.
     void setLoop(double start, double end);
     void clearLoop();
     bool isLooping() const { return loopOn_; }
     double getLoopStart() const { return loopStart_; }
     double getLoopEnd() const { return loopEnd_; }
 
+    // Live input pitch: estimation on or off, its threshold, the estimate
+    // (Hz, 0 when none). Take effect at the next audio block.
+    void setPitchDetection(bool on);
+    void setYinThreshold(float threshold);
+    float getPitch() const { return playback_->pitch.load(); }
+
+    // Audio devices (PortAudio indices, -1 for none). setDevices stops as
+    // stop() does; the next Play opens the new devices.
+    void setDevices(int input, int output);
+    int getInputDevice() const { return inputDevice_; }
+    int getOutputDevice() const { return outputDevice_; }
+    void selectDefaultDevices();
+    bool isAudioAvailable() const { return portAudioOk_; }
+    // Seconds of output latency of the stream opened last; 0 before.
+    double getOutputLatency() const { return outputLatency_; }
+    bool isStreamOpen() const { return stream_ != nullptr; }
+    // True while the open stream has an input channel (the live pitch runs).
+    bool hasInput() const { return streamHasInput_; }
+
+    // MIDI output ports by name, in port order; empty without a MIDI output.
+    wxArrayString getMidiOutputNames();
+    // Closes the open port and opens this one; a failure is logged as an
+    // error and leaves no port open.
+    void selectMidiOutput(std::uint8_t port);
+    bool isMidiOk() const { return midiOk_; }
+    std::uint8_t getMidiPort() const { return midiPort_; }
+
+    // Stops as stop() does and puts a fresh time stretcher in place.
+    void renewStretcher();
+    void clearBuffers();
+
+    // MIDI output. A note previewed with sendNoteOn sounds until the next
+    // notes-off sweep. Sends failing (no port, a refused message) are logged
+    // once per run of failures and skipped.
+    void sendNoteOn(std::uint8_t channel, std::uint8_t velocity, std::uint8_t pitch);
+    void sendProgramChange(std::uint8_t channel, std::uint8_t program);
+    // Note-off for every note marked sounding, then clears the marks; a
+    // pause of sweepPause after each channel. allNotesOff: every note of
+    // every channel, marks untouched.
+    void notesOff();
+    void allNotesOff();
+    bool isSounding(int channel, int pitch) const { return sounding_[channel][pitch] != 0; }
+    // The pause after each channel of a sweep (10 ms); tests shorten it.
+    void setSweepPause(int milliseconds) { sweepPauseMs_ = milliseconds; }
+
+    // Where the scheduler takes its MIDI events from: the project's MIDI
+    // tracks unless a stand-in source is set.
+    using EventSource = std::function<std::vector<MidiEvent>(double start, double duration)>;
+    void setEventSource(EventSource source) { eventSource_ = std::move(source); }
+
+    // One scheduler step, as the 6 ms timer runs it: ends the latency wait,
+    // wraps the loop, advances the clock by the stream time at the rate,
+    // keeps it locked to the audio, sends the MIDI events of the elapsed
+    // window and moves the play position.
+    void tick();
+
+    // Asks the engine to close, as a window is asked: the close handler
+    // stops the timer and the stream and releases the devices, then the
+    // engine is deleted. The pointer is invalid afterwards. Always true.
+    bool Close(bool force = false);
+
+    // The audio callback's work for one buffer: live pitch of the input (null
+    // on an output-only stream), mix, stretch, clocks, interleaved output.
+    static void audioCallback(const float* input, float* output, unsigned long frames, PlaybackState& state);
+
+    PlaybackState& playbackState() { return *playback_; }
+
+    static constexpr int timerId = 21;
+    static constexpr int tickMilliseconds = 6;
+
+protected:
+    // The stream's clock in seconds (0 with no open stream); tests replace it.
+    virtual double streamTime();
+    // Opens and starts the stream; false when none runs. Tests replace it.
+    virtual bool openStream();
+    virtual void closeStream();
+    void setOutputLatency(double seconds) { outputLatency_ = seconds; }
+
 private:
+    void init(std::unique_ptr<MidiPort> midi);
     void onClose(wxCloseEvent& event);
+    void onTimer(wxTimerEvent& event);
     void startStream();
-    void closeStream();
     void startLatencyWait();
+    void sendMidiEvents();
+    bool sendMessage(const std::vector<unsigned char>& message);
+    void sweepPause();
 
     Project* project_ = nullptr;
     int state_ = Stopped;
-    double time_ = 0.0;            // seconds: the play position
-    unsigned long samplePosition_ = 0; // project sample index of the next audio block
-    double rate_ = 1.0;
+    bool portAudioOk_ = false;
+    bool midiOk_ = false;
     bool loopOn_ = false;
     double loopStart_ = 0.0;
     double loopEnd_ = 0.0;
     double outputLatency_ = 0.0;   // seconds; 0 until a stream has opened
+    std::unique_ptr<MidiPort> midiOut_;
+    std::uint8_t midiPort_ = 0;
+    wxTimer timer_;
     double latencyCountdown_ = 0.0;
+    double lastStreamTime_ = 0.0;
+    // Scheduler time up to which MIDI events have been sent: a clock pulled
+    // back by the lock to the audio must not send them again.
+    double sentUntil_ = 0.0;
+    int inputDevice_ = -1;
+    int outputDevice_ = -1;
+    void* stream_ = nullptr;       // PaStream
+    bool streamHasInput_ = false;
+    std::array<std::array<std::uint8_t, 128>, 16> sounding_{};
+    bool sendFailing_ = false;
+    int sweepPauseMs_ = 10;
+    EventSource eventSource_;
+    std::unique_ptr<PlaybackState> playback_;
 
     bool closed_ = false;
 

@@ -257,6 +257,54 @@ void ProjectSession::commandImportAudio()
         importAudio(path);
 }
 
+void ProjectSession::commandImportMidi()
+{
+    if (!project)
+        newProject();
+    const std::string path = prompts.chooseFile(SessionPrompts::FileKind::ImportMidi);
+    if (path.empty())
+        return;
+    wxLogMessage("%s", pathText(path));
+    project->importMidi(path);
+}
+
+void ProjectSession::commandImportAnnotations()
+{
+    if (!project)
+        newProject();
+    const std::string path = prompts.chooseFile(SessionPrompts::FileKind::ImportAnnotations);
+    if (path.empty())
+        return;
+    wxLogMessage("%s", pathText(path));
+    project->importAnnotations(path);
+}
+
+void ProjectSession::commandExportMidi()
+{
+    if (!project) {
+        wxLogError(_("Export midi enabled but not project open."));
+        return;
+    }
+    const std::string path = prompts.chooseFile(SessionPrompts::FileKind::ExportMidi);
+    if (path.empty() || !mayWrite(prompts, path, std::string()))
+        return;
+    wxLogMessage("%s", pathText(path));
+    project->exportMidi(path);
+}
+
+void ProjectSession::commandExportAnnotations()
+{
+    if (!project) {
+        wxLogError(_("No project is open: there are no annotations to export."));
+        return;
+    }
+    const std::string path = prompts.chooseFile(SessionPrompts::FileKind::ExportAnnotations);
+    if (path.empty() || !mayWrite(prompts, path, std::string()))
+        return;
+    wxLogMessage("%s", pathText(path));
+    project->exportAnnotations(path);
+}
+
 // No caller hands the command a track, so it analyses the one the user picks.
 void ProjectSession::commandRunAnalysers()
 {

@@ -89,6 +89,12 @@ public:
     // replacing a file.
     void commandWriteMeterFile();
     void commandImportAudio();
+    // MIDI and annotation files. The imports make a project first when none
+    // is open; the exports refuse without one and ask before replacing a file.
+    void commandImportMidi();
+    void commandExportMidi();
+    void commandImportAnnotations();
+    void commandExportAnnotations();
     void commandRunAnalysers();
 
     // --- import and analysis -------------------------------------------------

@@ -9,7 +9,16 @@
 class SessionPrompts {
 public:
     enum class SaveAnswer { Save, Discard, Cancel };
-    enum class FileKind { OpenProject, SaveProject, ImportAudio, WriteMeterFile };
+    enum class FileKind {
+        OpenProject,
+        SaveProject,
+        ImportAudio,
+        WriteMeterFile,
+        ImportMidi,
+        ExportMidi,
+        ImportAnnotations,
+        ExportAnnotations
+    };
 
     virtual ~SessionPrompts() = default;
 

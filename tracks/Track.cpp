@@ -4,6 +4,7 @@
 #include "model/Serialize.h"
 #include "tracks/TrackGeometry.h"
 #include "tracks/TrackLabel.h"
+#include "visualisations/MeterGrid.h"
 #include "visualisations/MouseInfo.h"
 #include "visualisations/PaintInfo.h"
 #include "visualisations/ViewShell.h"
@@ -175,8 +176,9 @@ bool Track::removeControlGroup(wxSizer* group)
 
 void Track::showMeterGrids()
 {
-    // Meter grids come with the MIDI track and the add dialog; no track can
-    // hold one yet.
+    for (Visualisation* visualisation : visualisations)
+        if (auto* grid = dynamic_cast<MeterGrid*>(visualisation))
+            grid->show();
 }
 
 double Track::snapTime(double t) const

@@ -14,5 +14,7 @@ struct PaintInfo {
     double rowHeight = 0.0;        // MIDI tracks: height / (highNote - lowNote + 1)
     int highNote = 0;              // MIDI tracks: highest and lowest note shown
     int lowNote = 0;
+    bool hasNoteRange = false;     // the note fields are filled (MIDI tracks only)
+    bool backgroundShown = false;  // MIDI tracks: an opaque view lies under the notes
     bool rulerZooming = false;     // the track's ruler is in a zooming drag
 };

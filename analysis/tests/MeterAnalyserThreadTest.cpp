@@ -1,5 +1,7 @@
 #include "analysis/MeterAnalyserThread.h"
 #include "analysis/tests/WorkerFixtures.h"
+#include "lib/meter_noncausal/SampleSource.h"
+#include "lib/meter_noncausal/tests/Fingerprint.h"
 #include "lib/meter_noncausal/tests/SyntheticAudio.h"
 
 #include "testsupport/CapturingLog.h"
@@ -7,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <new>
@@ -82,6 +87,80 @@ TEST(MeterAnalyserThread, SnapToNearestTable)
     }
 }
 
+namespace {
+
+// The plain form of snapping: every value compared with every target.
+std::vector<double> snapByScan(std::vector<double> values, const std::vector<double>& targets)
+{
+    if (targets.empty())
+        return {};
+    for (double& value : values) {
+        double best = 999999;
+        std::size_t chosen = 0;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            const double distance = std::fabs(value - targets[i]);
+            if (distance < best) {
+                best = distance;
+                chosen = i;
+            }
+        }
+        value = targets[chosen];
+    }
+    return values;
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+} // namespace
+
+TEST(MeterAnalyserThread, SnapToNearestGivesTheFullScansResultsBitForBit)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::vector<double> values, targets;
+    };
+    const Case cases[] = {
+        {"halfway between two targets", {0.5, 1.5, 2.5}, {0.0, 1.0, 2.0, 3.0}},
+        {"repeated targets", {0.9, 1.0, 1.1, 2.6}, {0.0, 1.0, 1.0, 1.0, 3.0, 3.0}},
+        {"signed zeros", {0.0, -0.0, 0.25}, {-0.0, 0.0, 1.0}},
+        {"targets far below the value round to one distance", {0.75, 1.0}, {1e-17, 2e-17, 3e-17}},
+        {"beyond the reach", {-5e6, 2e6, 5e6}, {0.0, 1.0}},
+        {"infinities", {-inf, 0.2, inf}, {-inf, 0.0, 1.0, inf}},
+        {"values before and after all targets", {-3.0, 0.0, 10.0, 99.0}, {1.0, 2.0, 9.0}},
+        {"one target", {0.0, 1.0, 7.0}, {3.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> walked = c.values;
+        MeterAnalyserThread::snapToNearest(walked, c.targets);
+        EXPECT_TRUE(sameBits(walked, snapByScan(c.values, c.targets)));
+    }
+
+    // Ascending lists on a coarse grid, so that repeats and exact ties are
+    // common.
+    std::uint32_t state = 5;
+    auto next = [&state](unsigned range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<double> values(next(40)), targets(1 + next(40));
+        for (double& v : values)
+            v = next(64) * 0.125;
+        for (double& t : targets)
+            t = next(32) * 0.25;
+        std::sort(values.begin(), values.end());
+        std::sort(targets.begin(), targets.end());
+        std::vector<double> walked = values;
+        MeterAnalyserThread::snapToNearest(walked, targets);
+        ASSERT_TRUE(sameBits(walked, snapByScan(values, targets))) << round;
+    }
+}
+
 TEST(MeterAnalyserThread, SampleCountOfAProjectLength)
 {
     struct Case {
@@ -122,6 +201,63 @@ TEST(MeterAnalyserThread, ReadsTheTrackFromZeroForTheProjectLength)
     for (const Case& c : cases) {
         MeterAnalyserThread worker(&receiver, c.track, c.projectLength, 1);
         EXPECT_EQ(worker.getSampleCount(), c.count) << c.what;
+    }
+}
+
+TEST(MeterAnalyserThread, ReadsTheSamplesTheTrackHandsOutBitForBit)
+{
+    // The plain way the samples were read: the track's getSamples into a
+    // buffer of doubles for the project, then moved to their start.
+    auto plain = [](const AudioDataTrack& track, double projectLength) {
+        const std::uint32_t capacity = meterSampleCount(projectLength);
+        std::vector<double> buffer(capacity);
+        std::uint32_t start = 0;
+        std::uint32_t count = capacity;
+        track.getSamples(start, count, buffer.data());
+        if (start > 0 && count > 0 && start <= capacity - count) {
+            std::memmove(buffer.data() + start, buffer.data(), sizeof(double) * count);
+            std::fill(buffer.data(), buffer.data() + start, 0.0);
+            count += start;
+        }
+        buffer.resize(count);
+        return buffer;
+    };
+
+    // Two recordings of different lengths and values in one store.
+    AudioLibObject store(true);
+    store.setSampleRate(44100);
+    store.allocate(3 * 44100);
+    for (std::uint32_t i = 0; i < 3 * 44100; ++i)
+        store.append(static_cast<std::int16_t>(static_cast<int>(i * 7919u % 65536u) - 32768));
+    AudioSegment longer(&store, 0, 2 * 44100);
+    AudioSegment shorter(&store, 2 * 44100, 3 * 44100);
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<AudioSegment*, double>> placements;
+        double projectLength;
+    };
+    const Case cases[] = {
+        {"at 0 s", {{&longer, 0.0}}, 5.0},
+        {"at 1.25 s", {{&longer, 1.25}}, 5.0},
+        {"cut by the project's end", {{&longer, 0.5}}, 1.7},
+        {"beginning after the project's end", {{&longer, 3.0}}, 2.0},
+        {"two placements: the later one is read", {{&longer, 0.0}, {&shorter, 2.5}}, 6.0},
+        {"a later placement at 0 s keeps the earlier start", {{&shorter, 2.0}, {&longer, 0.0}}, 6.0},
+        {"no placements", {}, 5.0},
+        {"a project of no length", {{&longer, 0.0}}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AudioDataTrack track(0.5f, 0.8f);
+        for (const auto& placement : c.placements)
+            track.addSegment(placement.first, placement.second, 44100);
+        const std::vector<double> expected = plain(track, c.projectLength);
+        const std::shared_ptr<const meterTracker::SampleSource> source =
+            MeterAnalyserThread::readSamples(track, c.projectLength);
+        std::vector<double> actual(source->size());
+        source->read(0, actual.size(), actual.data());
+        EXPECT_TRUE(sameBits(actual, expected)) << actual.size() << " " << expected.size();
     }
 }
 
@@ -231,4 +367,41 @@ TEST(MeterAnalyserThread, ACancelledAnalysisPostsNothing)
     EXPECT_TRUE(worker.isDone());
     EXPECT_FALSE(worker.takeResult());
     EXPECT_TRUE(receiver.events.empty());
+}
+
+TEST(MeterAnalyserThread, ResultsAreBitIdenticalToTheRecordedOnes)
+{
+    // The whole path from a track's 16-bit samples to the snapped result,
+    // pinned to the values recorded before the path was made lighter: the
+    // fingerprints of tatums, beats, bars and all band series.
+    struct Case {
+        const char* what;
+        std::vector<double> samples;
+        double start, projectLength;
+        std::uint64_t tatums, beats, bars, bands;
+    };
+    const Case cases[] = {
+        {"clicks with a tempo change", testaudio::clickTrack(44100, 30.0, 0.5, 4, 15.0, 0.4).samples, 0.0, 60.0,
+         0x88bc1b52b9d63eeaull, 0x24406f416d69b394ull, 0xcc0b3f18b851179full, 0xd0cb65e1eca79a4cull},
+        {"a band placed at 1.5 s, cut by the project's end", testaudio::bandMixture(44100, 20.0), 1.5, 18.0,
+         0xd7385e4d980d9591ull, 0xdbad256cb5a35634ull, 0x71807253841b4bf3ull, 0xd83c21bbe3e91d69ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestTrack track(c.samples, c.start);
+        const std::unique_ptr<MeterResult> result = analyse(track.track, c.projectLength);
+        ASSERT_TRUE(result);
+        testaudio::Fingerprint tatums, beats, bars, bands;
+        tatums.add(*result->tatums);
+        beats.add(*result->beats);
+        bars.add(*result->bars);
+        for (const std::vector<double>* band : *result->bandAccents)
+            bands.add(*band);
+        char actual[160];
+        std::snprintf(actual, sizeof actual, "0x%016llxull, 0x%016llxull, 0x%016llxull, 0x%016llxull",
+                      static_cast<unsigned long long>(tatums.hash), static_cast<unsigned long long>(beats.hash),
+                      static_cast<unsigned long long>(bars.hash), static_cast<unsigned long long>(bands.hash));
+        EXPECT_TRUE(tatums.hash == c.tatums && beats.hash == c.beats && bars.hash == c.bars && bands.hash == c.bands)
+            << "actual " << actual;
+    }
 }

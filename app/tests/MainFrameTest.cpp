@@ -190,7 +190,7 @@ TEST_F(MainWindow, MenusAndControlsAtStart)
 
 TEST_F(MainWindow, EnablingFollowsNewAndClose)
 {
-    const int projectItems[] = {1014, 1015, 1016, 1086, 1083, 1082};
+    const int projectItems[] = {1014, 1015, 1016, 1086, 1083, 1082, 1007, 1009, 1091, 1092};
     guitest::postMenuCommand(frame, MainFrame::ID_NewProject);
     ASSERT_NE(frame->getProject(), nullptr);
     ASSERT_NE(frame->getSequencer(), nullptr);
@@ -200,7 +200,6 @@ TEST_F(MainWindow, EnablingFollowsNewAndClose)
     EXPECT_TRUE(control<wxSlider>(1072)->IsEnabled());
     EXPECT_TRUE(frame->GetToolBar()->IsEnabled());
     EXPECT_FALSE(menuEnabled(1024));
-    EXPECT_FALSE(menuEnabled(1009));
 
     guitest::postMenuCommand(frame, MainFrame::ID_CloseProject);
     EXPECT_EQ(frame->getProject(), nullptr);
@@ -232,12 +231,14 @@ TEST_F(MainWindow, NewRulerTrackWithoutProjectGivesTwoRulers)
         EXPECT_NE(dynamic_cast<RulerTrack*>(row.track), nullptr);
 }
 
-TEST_F(MainWindow, NewMidiTrackWithoutMidiTrackWindowsIsReported)
+TEST_F(MainWindow, NewMidiTrackWithoutProjectGivesRulerAndMidiRows)
 {
     guitest::postMenuCommand(frame, MainFrame::ID_NewMidiTrack);
     ASSERT_NE(frame->getProject(), nullptr);
-    EXPECT_EQ(frame->getTrackRows().size(), 1u);
-    EXPECT_TRUE(log.contains("MIDI track windows are not available yet", wxLOG_Error));
+    ASSERT_EQ(frame->getTrackRows().size(), 2u);
+    EXPECT_NE(dynamic_cast<RulerTrack*>(frame->getTrackRows()[0].track), nullptr);
+    EXPECT_EQ(frame->getTrackRows()[1].track->kind(), TrackKind::Midi);
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 
 // Dragging a spacer changes its track's height by the drag over the zoom,

@@ -117,6 +117,20 @@ void integrate(double* v, std::size_t n, double w, int hop, std::size_t nOutputs
     }
 }
 
+// term[k] = cell[k]^2 / a2 for k in [begin, end), two cells per register
+// (the same IEEE operations as one at a time).
+void squaresOver(const double* cell, double* term, std::size_t begin, std::size_t end, double a2)
+{
+    const Lanes d = {a2, a2};
+    std::size_t k = begin;
+    for (; k + 2 <= end; k += 2) {
+        const Lanes v = loadLanes(cell + k);
+        storeLanes(term + k, v * v / d);
+    }
+    for (; k < end; ++k)
+        term[k] = cell[k] * cell[k] / a2;
+}
+
 } // namespace
 
 Resonators::Resonators(const std::vector<unsigned>& delays_, const std::vector<double>& gains_,
@@ -149,6 +163,33 @@ void Resonators::reset()
 {
     std::fill(state.begin(), state.end(), 0.0);
     std::fill(oldestCell.begin(), oldestCell.end(), 0u);
+    if (keepsTerms)
+        for (unsigned r = 0; r < nResonators; ++r)
+            updateTerms(r, delays[r]);
+}
+
+void Resonators::keepSquaredTerms()
+{
+    if (keepsTerms)
+        return;
+    keepsTerms = true;
+    terms.assign(state.size(), 0.0);
+    for (unsigned r = 0; r < nResonators; ++r)
+        updateTerms(r, delays[r]);
+}
+
+void Resonators::updateTerms(unsigned r, std::size_t written)
+{
+    const std::size_t tau = delays[r];
+    const std::size_t m = std::min(written, tau);
+    const double a2 = gains[r] * gains[r];
+    const double* cell = state.data() + lineStart[r];
+    double* term = terms.data() + lineStart[r];
+    // The m cells before the oldest one, cyclically: at most two runs.
+    const std::size_t end = oldestCell[r] == 0 ? tau : oldestCell[r];
+    const std::size_t begin = end >= m ? end - m : 0;
+    squaresOver(cell, term, begin, end, a2);
+    squaresOver(cell, term, tau - (m - (end - begin)), tau, a2);
 }
 
 void Resonators::combFilterBank(const double* x, double* state, const std::size_t* lineStart,
@@ -221,8 +262,11 @@ double Resonators::advance(const double* x, std::size_t n)
 void Resonators::advanceRange(const double* x, std::size_t n, unsigned first, unsigned count)
 {
     METER_CHECK("../lib/meter_noncausal/Resonators.cpp", n != 0 && first + count <= nResonators);
-    for (unsigned r = first; r < first + count; ++r)
+    for (unsigned r = first; r < first + count; ++r) {
         runComb(x, n, state.data() + lineStart[r], delays[r], oldestCell[r], gains[r], nullptr);
+        if (keepsTerms)
+            updateTerms(r, n);
+    }
 }
 
 double Resonators::inputEnergy(const double* x, std::size_t n) const

@@ -46,6 +46,14 @@ public:
     void advanceRange(const double* x, std::size_t n, unsigned first, unsigned count);
     double inputEnergy(const double* x, std::size_t n) const;
 
+    // From now on advanceRange (not process or advance) also keeps, beside
+    // every delay-line cell, its value v as v * v / (a_r * a_r): a value
+    // stays in a line for several blocks, and a caller that sums these terms
+    // block after block then computes each of them once.
+    void keepSquaredTerms();
+    // The terms of resonator r, laid out like cells(r).
+    const double* squaredTerms(unsigned r) const { return terms.data() + lineStart[r]; }
+
     // The delay line of resonator r, oldest first, into out (its delay's
     // count of values).
     void copyDelayLine(unsigned r, double* out) const;
@@ -70,6 +78,11 @@ private:
     std::vector<double> state;          // the delay lines, one after the other
     std::vector<std::size_t> lineStart; // per resonator: its first cell in state
     std::vector<unsigned> oldestCell; // per resonator: the cell of its oldest value
+    bool keepsTerms = false;
+    std::vector<double> terms; // per cell of state: value^2 / gain^2, when kept
+
+    // Terms of the last `written` cells line r received (up to its delay).
+    void updateTerms(unsigned r, std::size_t written);
 };
 
 } // namespace meterTracker

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "lib/meter_noncausal/AnalysisCancelled.h"
+#include "lib/meter_noncausal/ParallelWork.h"
 
 namespace meterTracker {
 
@@ -20,25 +21,19 @@ unsigned checkedRate(unsigned rate)
 
 const unsigned nBandSignals = 37;
 
-// acc[i] += p[i][j]^2 / a2[i] for j = 0..count-1, in that order, for eight
-// independent lanes. Lane arithmetic is plain IEEE multiply, divide and add,
-// so every width gives the values of the scalar loop; the lanes only keep
-// the divider and the adder busy.
+// acc[i] += p[i][j] for j = 0..count-1, in that order, for eight
+// independent lanes. Lane arithmetic is plain IEEE addition, so every width
+// gives the values of the scalar loop; the lanes only keep the adder busy.
 typedef double Pair __attribute__((vector_size(16)));
 
-void accumulateSquaresPairs(const double* const* p, unsigned count, const double* a2, double* acc)
+void accumulateTermsPairs(const double* const* p, unsigned count, double* acc)
 {
-    const Pair d0 = {a2[0], a2[1]}, d1 = {a2[2], a2[3]}, d2 = {a2[4], a2[5]}, d3 = {a2[6], a2[7]};
     Pair s0 = {acc[0], acc[1]}, s1 = {acc[2], acc[3]}, s2 = {acc[4], acc[5]}, s3 = {acc[6], acc[7]};
     for (unsigned j = 0; j < count; ++j) {
-        const Pair v0 = {p[0][j], p[1][j]};
-        const Pair v1 = {p[2][j], p[3][j]};
-        const Pair v2 = {p[4][j], p[5][j]};
-        const Pair v3 = {p[6][j], p[7][j]};
-        s0 += v0 * v0 / d0;
-        s1 += v1 * v1 / d1;
-        s2 += v2 * v2 / d2;
-        s3 += v3 * v3 / d3;
+        s0 += Pair{p[0][j], p[1][j]};
+        s1 += Pair{p[2][j], p[3][j]};
+        s2 += Pair{p[4][j], p[5][j]};
+        s3 += Pair{p[6][j], p[7][j]};
     }
     const Pair all[4] = {s0, s1, s2, s3};
     for (unsigned i = 0; i < 8; ++i)
@@ -49,16 +44,12 @@ void accumulateSquaresPairs(const double* const* p, unsigned count, const double
 typedef double Quad __attribute__((vector_size(32)));
 
 // The same with four lanes per register where the processor has AVX.
-__attribute__((target("avx"))) void accumulateSquaresQuads(const double* const* p, unsigned count,
-                                                           const double* a2, double* acc)
+__attribute__((target("avx"))) void accumulateTermsQuads(const double* const* p, unsigned count, double* acc)
 {
-    const Quad d0 = {a2[0], a2[1], a2[2], a2[3]}, d1 = {a2[4], a2[5], a2[6], a2[7]};
     Quad s0 = {acc[0], acc[1], acc[2], acc[3]}, s1 = {acc[4], acc[5], acc[6], acc[7]};
     for (unsigned j = 0; j < count; ++j) {
-        const Quad v0 = {p[0][j], p[1][j], p[2][j], p[3][j]};
-        const Quad v1 = {p[4][j], p[5][j], p[6][j], p[7][j]};
-        s0 += v0 * v0 / d0;
-        s1 += v1 * v1 / d1;
+        s0 += Quad{p[0][j], p[1][j], p[2][j], p[3][j]};
+        s1 += Quad{p[4][j], p[5][j], p[6][j], p[7][j]};
     }
     for (unsigned i = 0; i < 4; ++i) {
         acc[i] = s0[i];
@@ -66,44 +57,46 @@ __attribute__((target("avx"))) void accumulateSquaresQuads(const double* const* 
     }
 }
 
-void accumulateSquares(const double* const* p, unsigned count, const double* a2, double* acc)
+void accumulateTerms(const double* const* p, unsigned count, double* acc)
 {
     static const bool avx = __builtin_cpu_supports("avx");
     if (avx)
-        accumulateSquaresQuads(p, count, a2, acc);
+        accumulateTermsQuads(p, count, acc);
     else
-        accumulateSquaresPairs(p, count, a2, acc);
+        accumulateTermsPairs(p, count, acc);
 }
 #else
-void accumulateSquares(const double* const* p, unsigned count, const double* a2, double* acc)
+void accumulateTerms(const double* const* p, unsigned count, double* acc)
 {
-    accumulateSquaresPairs(p, count, a2, acc);
+    accumulateTermsPairs(p, count, acc);
 }
 #endif
 
-// Term j of resonator u's sum: (j-th oldest delay-line value)^2 / a_u^2.
-inline double squaredTerm(const Resonators& bank, unsigned u, unsigned j, double a2)
+// Term j of resonator u's sum: (j-th oldest delay-line value)^2 / a_u^2,
+// as the bank keeps it beside the line.
+inline double squaredTerm(const Resonators& bank, unsigned u, unsigned j)
 {
-    const double v = bank.cells(u)[(bank.oldest(u) + j) % bank.delay(u)];
-    return v * v / a2;
+    return bank.squaredTerms(u)[(bank.oldest(u) + j) % bank.delay(u)];
 }
 
 // Advances the delay lines of resonators u0..u0+count-1 (count <= 8) of a
 // bank with the delays 1..U over the block x and then, while they are still
 // in cache, reduces them to sums[i] = sum over j = 0..u, in that order, of
 // line_u[j]^2 / a_u^2 for u = u0 + i, where line_u[j] is the j-th oldest
-// value. Eight resonators run side by side, two or four per register, so
-// that their additions do not wait for each other; each one still adds its
-// own terms in ascending j, so every sum is the one a plain loop gives.
+// value. The bank keeps these terms beside its lines, so each is divided
+// out once rather than in every block the value stays in its line. Eight
+// resonators run side by side, two or four per register, so that their
+// additions do not wait for each other; each one still adds its own terms
+// in ascending j, so every sum is the one a plain loop gives.
 void advanceAndSumSquares(Resonators& bank, const double* x, unsigned n, unsigned u0,
-                          unsigned count, const double* a2, double* sums)
+                          unsigned count, double* sums)
 {
     bank.advanceRange(x, n, u0, count);
     if (count < 8) {
         for (unsigned i = 0; i < count; ++i) {
             double sum = 0.0;
             for (unsigned j = 0; j <= u0 + i; ++j)
-                sum += squaredTerm(bank, u0 + i, j, a2[i]);
+                sum += squaredTerm(bank, u0 + i, j);
             sums[i] = sum;
         }
         return;
@@ -111,7 +104,7 @@ void advanceAndSumSquares(Resonators& bank, const double* x, unsigned n, unsigne
     const double* cells[8];
     unsigned first[8], tau[8];
     for (unsigned i = 0; i < 8; ++i) {
-        cells[i] = bank.cells(u0 + i);
+        cells[i] = bank.squaredTerms(u0 + i);
         first[i] = bank.oldest(u0 + i);
         tau[i] = bank.delay(u0 + i);
     }
@@ -133,13 +126,13 @@ void advanceAndSumSquares(Resonators& bank, const double* x, unsigned n, unsigne
                 offset -= tau[i];
             p[i] = cells[i] + (static_cast<std::ptrdiff_t>(j0) + offset);
         }
-        accumulateSquares(p, j1 - j0, a2, lane);
+        accumulateTerms(p, j1 - j0, lane);
         j0 = j1;
     }
     // The longer lines' remaining terms, still in ascending j.
     for (unsigned i = 1; i < 8; ++i)
         for (unsigned j = u0 + 1; j <= u0 + i; ++j)
-            lane[i] += squaredTerm(bank, u0 + i, j, a2[i]);
+            lane[i] += squaredTerm(bank, u0 + i, j);
     for (unsigned i = 0; i < 8; ++i)
         sums[i] = lane[i];
 }
@@ -183,10 +176,12 @@ mTracker::~mTracker() = default;
 void mTracker::buildBanks()
 {
     resonators.clear();
-    for (unsigned ch = 0; ch < nChannels; ++ch)
+    for (unsigned ch = 0; ch < nChannels; ++ch) {
         resonators.push_back(std::make_unique<Resonators>(
             params.delays, params.gains, params.integrationDecay,
             static_cast<int>(params.resonatorHop)));
+        resonators.back()->keepSquaredTerms();
+    }
 }
 
 void mTracker::reset()
@@ -236,6 +231,17 @@ void mTracker::addSamples(const double* samples, unsigned count)
     accentAnalyser.addSamples(samples, count);
 }
 
+void mTracker::addSamples(std::shared_ptr<const SampleSource> samples)
+{
+    accentAnalyser.addSamples(std::move(samples));
+}
+
+void mTracker::takeOnsets(std::vector<std::vector<double>>& signals)
+{
+    signals = std::move(bandAccentSignals);
+    bandAccentSignals.assign(nBandSignals, std::vector<double>());
+}
+
 bool mTracker::analyse()
 {
     try {
@@ -283,10 +289,10 @@ bool mTracker::runAnalysis()
     checkCancelled();
     const double fr = params.frameRate;
     const unsigned L = static_cast<unsigned>(roundHalfUp(fr / updateRate));
-    ZEBMathLibrary::Matrix<double> A(1, 1);
-    if (!accentAnalyser.getAccentBlock(A, nextFrame))
+    // The accent block from nextFrame on, band by band: F frames of B bands.
+    const unsigned F = accentAnalyser.accentBlockColumns(nextFrame);
+    if (F == 0)
         return false;
-    const unsigned F = A.nCols();
     const unsigned end = nextFrame + F;
     if (end < L)
         return false;
@@ -294,20 +300,23 @@ bool mTracker::runAnalysis()
     if (nB <= blocksDone)
         return false;
 
-    // A holds bands x frames; the steps below read it band by band, which
-    // gives the same values as working on its transpose.
-    const unsigned B = A.nRows();
+    // The band signals take the block straight from the accent store, and
+    // the steps below read them instead of a copy of the block.
+    const unsigned B = accentAnalyser.nBands();
     for (unsigned c = 0; c < B; ++c) {
+        checkCancelled();
         std::vector<double>& signal = bandAccentSignals.at(c);
-        signal.reserve(static_cast<std::size_t>(nextFrame) + F);
-        const double* row = A[c];
-        for (unsigned r = 0; r < F; ++r) {
-            const std::size_t index = static_cast<std::size_t>(nextFrame) + r;
-            if (signal.size() <= index)
-                signal.push_back(0.0);
-            signal.at(index) = row[r];
+        const std::size_t needed = static_cast<std::size_t>(nextFrame) + F;
+        if (signal.size() < needed) {
+            signal.reserve(needed);
+            signal.resize(needed);
         }
+        accentAnalyser.copyAccentBlockRow(c, nextFrame, signal.data() + nextFrame);
     }
+    // Only the frames after the analysed blocks stay in the store (the
+    // forward pass ends at frame nB L); dropping the rest now rather than at
+    // the end keeps one copy of the accents instead of two.
+    accentAnalyser.discardBefore(nB * L);
 
     // Channel sums of bandsPerChannel bands each, lowest bands first; only
     // the channels the accent input has are run.
@@ -317,17 +326,18 @@ bool mTracker::runAnalysis()
     ChannelInput input;
     input.channels.assign(activeChannels, std::vector<double>(F, 0.0));
     for (unsigned ch = 0; ch < activeChannels; ++ch) {
+        checkCancelled();
         std::vector<double>& channel = input.channels[ch];
         for (unsigned k = 0; k < perChannel && perChannel * ch + k < B; ++k) {
-            const double* row = A[perChannel * ch + k];
+            const double* row = bandAccentSignals[perChannel * ch + k].data() + nextFrame;
             for (unsigned r = 0; r < F; ++r)
                 channel[r] += row[r];
         }
     }
-    A = ZEBMathLibrary::Matrix<double>(1, 1);
 
     // Running mean per channel; every frame then loses the final mean.
     for (unsigned ch = 0; ch < activeChannels; ++ch) {
+        checkCancelled();
         std::vector<double>& channel = input.channels[ch];
         double mean = channelMean[ch];
         for (unsigned r = 0; r < F; ++r) {
@@ -381,16 +391,26 @@ bool mTracker::runAnalysis()
     for (unsigned ch = 0; ch < activeChannels; ++ch)
         inputs[ch] = input.channels[ch].data();
     periodicityPass(inputs, L - 1, nB, s, w);
+    // A block's period candidates depend on its own periodicity alone, so
+    // pieces of blocks run side by side; the Viterbi steps then link the
+    // blocks in order.
+    const unsigned blocksPerPiece = 16;
+    forEachInParallel((nB - blocksDone + blocksPerPiece - 1) / blocksPerPiece, [&](std::size_t piece) {
+        checkCancelled();
+        const unsigned first = blocksDone + static_cast<unsigned>(piece) * blocksPerPiece;
+        for (unsigned b = first; b < std::min(nB, first + blocksPerPiece); ++b) {
+            if (0.8 * (b + 1) * fr < 2 * (warmUpSeconds * fr)) {
+                const double weight = 0.8 * (b + 1) * fr / (2 * warmUpSeconds * fr);
+                for (unsigned u = 0; u < U; ++u)
+                    s[b][u] *= weight;
+            }
+            estimatePeriods(b, 0, s[b], w[b]);
+            estimatePeriods(b, 1, backwardS[b], backwardW[b]);
+        }
+    });
     for (unsigned b = blocksDone; b < nB; ++b) {
         checkCancelled();
         nextFrame = b * L + L;
-        if (0.8 * (b + 1) * fr < 2 * (warmUpSeconds * fr)) {
-            const double weight = 0.8 * (b + 1) * fr / (2 * warmUpSeconds * fr);
-            for (unsigned u = 0; u < U; ++u)
-                s[b][u] *= weight;
-        }
-        estimatePeriods(b, 0, s[b], w[b]);
-        estimatePeriods(b, 1, backwardS[b], backwardW[b]);
         periodStep(b);
     }
     backwardS.clear();
@@ -402,7 +422,6 @@ bool mTracker::runAnalysis()
     estimatePhases(input, F, L, nB);
     makePulseTrains();
     blocksDone = nB;
-    accentAnalyser.discardBefore(nextFrame);
     return true;
 }
 
@@ -425,16 +444,21 @@ void mTracker::periodicityPass(const std::vector<const double*>& inputs, unsigne
     const unsigned nCh = static_cast<unsigned>(inputs.size());
 
     // w_u: share of the white-noise energy each comb has built up by the
-    // end of the block.
+    // end of the block. Blocks are independent: pieces of them run side by
+    // side.
     w.assign(nBlocks, std::vector<double>(U));
-    for (unsigned b = 0; b < nBlocks; ++b) {
-        const unsigned lastFrame = firstLastFrame + b * L;
-        for (unsigned u = 0; u < U; ++u) {
-            const double periods = std::ceil((lastFrame + 1.0) / params.delays[u]);
-            const double decay = std::pow(params.gains[u], periods);
-            w[b][u] = (1 - decay * decay) * params.normalisation[u].first;
+    const unsigned blocksPerPiece = 32;
+    forEachInParallel((nBlocks + blocksPerPiece - 1) / blocksPerPiece, [&](std::size_t piece) {
+        const unsigned first = static_cast<unsigned>(piece) * blocksPerPiece;
+        for (unsigned b = first; b < std::min(nBlocks, first + blocksPerPiece); ++b) {
+            const unsigned lastFrame = firstLastFrame + b * L;
+            for (unsigned u = 0; u < U; ++u) {
+                const double periods = std::ceil((lastFrame + 1.0) / params.delays[u]);
+                const double decay = std::pow(params.gains[u], periods);
+                w[b][u] = (1 - decay * decay) * params.normalisation[u].first;
+            }
         }
-    }
+    });
 
     // Leaky input energy of each channel since the start of the pass.
     std::vector<std::vector<double>> energy(nCh, std::vector<double>(nBlocks));
@@ -447,20 +471,22 @@ void mTracker::periodicityPass(const std::vector<const double*>& inputs, unsigne
         }
 
     // The blocks of one resonator group follow each other, so that its
-    // delay lines stay in cache over the whole pass.
+    // delay lines stay in cache over the whole pass. Groups touch only their
+    // own delay lines and periodicity values, so they run side by side, the
+    // longest (slowest) first; within a group the channels still follow
+    // each other, so every value sums the channels in their order.
     s.assign(nBlocks, std::vector<double>(U, 0.0));
-    std::vector<double> a2(U);
-    for (unsigned u = 0; u < U; ++u)
-        a2[u] = params.gains[u] * params.gains[u];
-    double sums[8];
-    for (unsigned ch = 0; ch < nCh; ++ch) {
-        Resonators& bank = *resonators[ch];
-        for (unsigned u0 = 0; u0 < U; u0 += 8) {
+    const unsigned nGroups = (U + 7) / 8;
+    forEachInParallel(nGroups, [&](std::size_t piece) {
+        const unsigned u0 = 8 * (nGroups - 1 - static_cast<unsigned>(piece));
+        double sums[8];
+        for (unsigned ch = 0; ch < nCh; ++ch) {
+            Resonators& bank = *resonators[ch];
             checkCancelled();
             const unsigned count = std::min(8u, U - u0);
             for (unsigned b = 0; b < nBlocks; ++b) {
                 advanceAndSumSquares(bank, inputs[ch] + static_cast<std::size_t>(b) * L, L, u0,
-                                     count, &a2[u0], sums);
+                                     count, sums);
                 const double E = energy[ch][b];
                 const double scale = (1 - beta) * E;
                 double* sb = s[b].data();
@@ -483,7 +509,7 @@ void mTracker::periodicityPass(const std::vector<const double*>& inputs, unsigne
                 }
             }
         }
-    }
+    });
     if (nCh > 1)
         for (unsigned b = 0; b < nBlocks; ++b)
             for (unsigned u = 0; u < U; ++u)

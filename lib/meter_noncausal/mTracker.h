@@ -13,6 +13,9 @@
 // only raise the cancel flag given to setCancelFlag: analyse() then returns
 // false soon after (it looks between its steps, its blocks and every few
 // hundred spectral frames), and the tracker holds no usable result.
+// analyse() runs independent parts of its steps on a few threads of its own
+// (ParallelWork.h) and joins them before each step ends; every value is
+// still computed in one order, so the results do not depend on them.
 //
 // Pulse levels are indexed 0 beat, 1 bar, 2 tatum in every per-block table.
 #pragma once
@@ -44,6 +47,11 @@ public:
     // The samples are copied. The first call after construction or reset
     // replaces the buffered input, later calls append.
     void addSamples(const double* samples, unsigned count);
+    // The same for samples held elsewhere, without a copy when it is the first
+    // call after construction or reset: the analysis reads them where they are
+    // and lets go of them once their accents are known. An analysis of a long
+    // recording then never holds it as doubles.
+    void addSamples(std::shared_ptr<const SampleSource> samples);
 
     // The whole analysis over the samples added since the last reset; false
     // when there was nothing to analyse (under one block of accent frames,
@@ -54,6 +62,8 @@ public:
     void getMeter(std::vector<double>& tatums, std::vector<double>& beats,
                   std::vector<double>& bars) const;
     void getOnsets(std::vector<std::vector<double>>& signals) const;
+    // getOnsets without the copy: the tracker is left with empty signals.
+    void takeOnsets(std::vector<std::vector<double>>& signals);
 
     // Back to the state after construction; the band-accent signals are kept.
     void reset();

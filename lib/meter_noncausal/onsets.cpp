@@ -6,6 +6,7 @@
 
 #include "lib/meter_noncausal/AnalysisCancelled.h"
 #include "lib/meter_noncausal/HugePages.h"
+#include "lib/meter_noncausal/ParallelWork.h"
 #include "lib/meter_noncausal/fft_and_filter.h"
 
 #define ONSETS_CHECK(...) METER_CHECK("../lib/meter_noncausal/onsets.cpp", __VA_ARGS__)
@@ -136,8 +137,67 @@ private:
     uint32_t state;
 };
 
+// The noise that stands in for a pass of constant samples, as a source: its
+// i-th sample is the value SilenceNoise(13) gives at its (i+1)-th draw, made
+// as (draw / 32768 - 0.5) * 0.00001. The generator is an affine map modulo
+// 2^32, so a read from any position starts by composing the map with itself
+// (exact integer arithmetic) instead of drawing all values before it.
+class SilenceNoiseSamples : public meterTracker::SampleSource
+{
+public:
+    explicit SilenceNoiseSamples(std::size_t count) : count(count) {}
+    std::size_t size() const override { return count; }
+    void read(std::size_t first, std::size_t n, double* out) const override
+    {
+        SilenceNoise noise(advance(13, first));
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = (noise.next() / 32768.0 - 0.5) * 0.00001;
+    }
+
+private:
+    static uint32_t advance(uint32_t state, std::size_t steps)
+    {
+        uint32_t mul = 214013u, add = 2531011u;
+        uint32_t totalMul = 1u, totalAdd = 0u;
+        for (; steps > 0; steps >>= 1) {
+            if (steps & 1) {
+                totalMul *= mul;
+                totalAdd = totalAdd * mul + add;
+            }
+            add = (mul + 1u) * add;
+            mul *= mul;
+        }
+        return totalMul * state + totalAdd;
+    }
+
+    std::size_t count;
+};
+
+// Buffered doubles seen as a source.
+class BufferedSamples : public meterTracker::SampleSource
+{
+public:
+    BufferedSamples(const double* data, std::size_t count) : data(data), count(count) {}
+    std::size_t size() const override { return count; }
+    void read(std::size_t first, std::size_t n, double* out) const override
+    {
+        std::copy(data + first, data + first + n, out);
+    }
+
+private:
+    const double* data;
+    std::size_t count;
+};
+
 // Frames between two looks at the cancel flag during a pass.
 const std::size_t cancelCheckInterval = 256;
+
+// Spectral frames per piece of parallel work: a multiple of the interval
+// above, so that the flag is looked at on the same frames as in one loop.
+const std::size_t framesPerPiece = 4 * cancelCheckInterval;
+
+// Samples read at a time for the level statistics.
+const std::size_t statisticsBlock = 1 << 16;
 
 } // namespace
 
@@ -180,6 +240,7 @@ double Onsets::frameRate() const
 void Onsets::reset()
 {
     const Geometry g = geometry();
+    source.reset();
     inputBuffer.assign(1, 0.0);
     bufferFresh = true;
     bandSum.assign(1, -1.0);
@@ -197,8 +258,38 @@ void Onsets::reset()
     lookAhead = Matrix<double>(1, 1, 0.0);
 }
 
+void Onsets::copySourceToBuffer()
+{
+    if (!source)
+        return;
+    std::vector<double> copy;
+    copy.reserve(source->size());
+    meterMemory::adviseHugePages(copy.data(), source->size() * sizeof(double));
+    copy.resize(source->size());
+    source->read(0, copy.size(), copy.data());
+    inputBuffer = std::move(copy);
+    source.reset();
+}
+
+void Onsets::addSamples(std::shared_ptr<const meterTracker::SampleSource> samples)
+{
+    if (!samples)
+        return;
+    if (bufferFresh) {
+        source = std::move(samples);
+        bufferFresh = false;
+        if (source->size() > 0)
+            newSamples = true;
+        return;
+    }
+    std::vector<double> copy(samples->size());
+    samples->read(0, copy.size(), copy.data());
+    addSamples(copy.data(), static_cast<unsigned>(copy.size()));
+}
+
 void Onsets::addSamples(const double* samples, const unsigned& count)
 {
+    copySourceToBuffer();
     if (bufferFresh) {
         std::vector<double> fresh;
         fresh.reserve(count);
@@ -239,22 +330,25 @@ bool Onsets::process()
     const Geometry g = geometry();
     const std::size_t n = g.frameLength;
     const std::size_t hop = n / 2;
-    const std::size_t available = inputBuffer.size();
+    const BufferedSamples buffered(inputBuffer.data(), inputBuffer.size());
+    const meterTracker::SampleSource& input = source ? *source : buffered;
+    const std::size_t available = input.size();
     if (available < n)
         return false;
 
     const std::size_t k = (available - n) / hop;
     const std::size_t end = n + k * hop;
     // The last half frame and the unconsumed tail start the next pass.
-    std::vector<double> carried(inputBuffer.begin() + (end - hop), inputBuffer.end());
+    std::vector<double> carried(available - (end - hop));
+    input.read(end - hop, carried.size(), carried.data());
 
     Matrix<double> block(1, 1);
     std::vector<double> sums;
-    // The pass works on the buffer in place (silence is replaced there).
-    computeAccents(block, sums, accentRate, inputBuffer.data(), end, sampleRate);
+    computeAccents(block, sums, accentRate, input, end, sampleRate);
 
     // Releases the consumed samples at once.
     inputBuffer = std::move(carried);
+    source.reset();
 
     if (bandSum.size() == 1 && bandSum[0] == -1.0)
         bandSum = sums;
@@ -280,17 +374,24 @@ bool Onsets::process()
     return true;
 }
 
-void Onsets::updateMeanStd(double& mean, double& std, const double* samples, std::size_t count)
+void Onsets::updateMeanStd(double& mean, double& std, const meterTracker::SampleSource& samples,
+                           std::size_t count)
 {
     double n = runningCount;
     double m = runningMean;
     double v = runningVariance;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double mNew = (n * m + samples[i]) / (n + 1);
-        const double d = mNew - m;
-        v = n != 0 ? (1 - 1 / n) * v + (n + 1) * (d * d) : 0.0;
-        n = n + 1;
-        m = mNew;
+    std::vector<double> block(std::min(count, statisticsBlock));
+    for (std::size_t first = 0; first < count; first += block.size()) {
+        checkCancelled();
+        const std::size_t length = std::min(block.size(), count - first);
+        samples.read(first, length, block.data());
+        for (std::size_t i = 0; i < length; ++i) {
+            const double mNew = (n * m + block[i]) / (n + 1);
+            const double d = mNew - m;
+            v = n != 0 ? (1 - 1 / n) * v + (n + 1) * (d * d) : 0.0;
+            n = n + 1;
+            m = mNew;
+        }
     }
     runningCount = n;
     runningMean = m;
@@ -300,7 +401,7 @@ void Onsets::updateMeanStd(double& mean, double& std, const double* samples, std
 }
 
 bool Onsets::computeAccents(Matrix<double>& accents, std::vector<double>& sums, double& rate,
-                            double* x, std::size_t count, unsigned fs)
+                            const meterTracker::SampleSource& input, std::size_t count, unsigned fs)
 {
     const Geometry geo = geometry();
     const unsigned n = geo.frameLength;
@@ -311,14 +412,14 @@ bool Onsets::computeAccents(Matrix<double>& accents, std::vector<double>& sums, 
     ONSETS_CHECK(accentFrames < 0xffffffffu);
 
     double mean = 0.0, deviation = 0.0;
-    updateMeanStd(mean, deviation, x, count);
+    updateMeanStd(mean, deviation, input, count);
+    const SilenceNoiseSamples noise(count);
+    const meterTracker::SampleSource* x = &input;
     if (deviation == 0.0) {
         // Every sample since the reset had one value: analyse faint noise,
         // the same in every such pass, instead of dividing by zero.
-        SilenceNoise noise(13);
-        for (std::size_t i = 0; i < count; ++i)
-            x[i] = (noise.next() / 32768.0 - 0.5) * 0.00001;
-        updateMeanStd(mean, deviation, x, count);
+        updateMeanStd(mean, deviation, noise, count);
+        x = &noise;
     }
 
     std::vector<double> window(n);
@@ -352,47 +453,47 @@ bool Onsets::computeAccents(Matrix<double>& accents, std::vector<double>& sums, 
             band.weights.push_back(1 - static_cast<double>(k - c) / (t - c));
     }
 
-    accents = Matrix<double>(bands, static_cast<unsigned>(accentFrames), 0.0);
-    std::vector<double> spectrum(2 * static_cast<std::size_t>(n));
-    std::vector<double> magnitude(n / 2);
+    // Band powers, frame by frame; frames are independent, so pieces of
+    // them run side by side.
+    // Cleared band by band on several threads: for an hour of audio this is
+    // 180 MB whose first touch alone takes a noticeable time.
+    accents = Matrix<double>(bands, static_cast<unsigned>(accentFrames), Matrix<double>::Uncleared());
+    meterTracker::forEachInParallel(bands, [&](std::size_t r) {
+        checkCancelled();
+        double* row = accents[static_cast<unsigned>(r)];
+        std::fill(row, row + accentFrames, 0.0);
+    });
     const double rootN = std::sqrt(static_cast<double>(n));
-    for (std::size_t j = 0; j < frames; ++j) {
-        if (j % cancelCheckInterval == 0)
-            checkCancelled();
-        const double* frame = x + j * hop;
-        for (unsigned k = 0; k < n; ++k) {
-            spectrum[2 * k] = (frame[k] - mean) * window[k] / deviation;
-            spectrum[2 * k + 1] = 0.0;
-        }
-        fft(spectrum, -1);
-        for (unsigned k = 0; k < n / 2; ++k) {
-            const double re = spectrum[2 * k], im = spectrum[2 * k + 1];
-            magnitude[k] = std::sqrt(re * re + im * im) / rootN;
-        }
-        for (unsigned r = 0; r < bands; ++r) {
-            const Band& band = bandBins[r];
-            const double* m = magnitude.data() + band.first;
-            double power = 0.0;
-            for (std::size_t k = 0; k < band.weights.size(); ++k) {
-                const double v = band.weights[k] * m[k];
-                power += v * v;
+    meterTracker::forEachInParallel((frames + framesPerPiece - 1) / framesPerPiece, [&](std::size_t piece) {
+        std::vector<double> frame(n);
+        std::vector<double> spectrum(2 * static_cast<std::size_t>(n));
+        std::vector<double> magnitude(n / 2);
+        const std::size_t last = std::min(frames, (piece + 1) * framesPerPiece);
+        for (std::size_t j = piece * framesPerPiece; j < last; ++j) {
+            if (j % cancelCheckInterval == 0)
+                checkCancelled();
+            x->read(j * hop, n, frame.data());
+            for (unsigned k = 0; k < n; ++k) {
+                spectrum[2 * k] = (frame[k] - mean) * window[k] / deviation;
+                spectrum[2 * k + 1] = 0.0;
             }
-            accents[r][j] = power;
+            fft(spectrum, -1);
+            for (unsigned k = 0; k < n / 2; ++k) {
+                const double re = spectrum[2 * k], im = spectrum[2 * k + 1];
+                magnitude[k] = std::sqrt(re * re + im * im) / rootN;
+            }
+            for (unsigned r = 0; r < bands; ++r) {
+                const Band& band = bandBins[r];
+                const double* m = magnitude.data() + band.first;
+                double power = 0.0;
+                for (std::size_t k = 0; k < band.weights.size(); ++k) {
+                    const double v = band.weights[k] * m[k];
+                    power += v * v;
+                }
+                accents[r][j] = power;
+            }
         }
-    }
-
-    const double log101 = std::log(101.0);
-    for (unsigned r = 0; r < bands; ++r) {
-        double* row = accents[r];
-        for (std::size_t j = 0; j < frames; ++j)
-            row[j] = std::log(1 + 100 * row[j]) / log101;
-        // Upsampling by 2 with zeros in between, from the last frame down so
-        // that no value is overwritten before it is read.
-        for (std::size_t j = frames; j-- > 0;) {
-            row[2 * j] = 2 * row[j];
-            row[2 * j + 1] = 0.0;
-        }
-    }
+    });
 
     rate = 2.0 * fs / hop;
 
@@ -406,32 +507,41 @@ bool Onsets::computeAccents(Matrix<double>& accents, std::vector<double>& sums, 
     if (lookAhead.nRows() != bands || lookAhead.nCols() != d)
         lookAhead.resize(bands, d, 0.0);
 
-    std::vector<double> in(accentFrames), out(accentFrames), state(6);
-    std::vector<double> zeros(d, 0.0), tail(d);
-    for (unsigned r = 0; r < bands; ++r) {
+    // Compression, upsampling and smoothing, band by band side by side.
+    const double log101 = std::log(101.0);
+    meterTracker::forEachInParallel(bands, [&](std::size_t r) {
         checkCancelled();
-        double* row = accents[r];
-        double* stateRow = filterState[r];
+        double* row = accents[static_cast<unsigned>(r)];
+        for (std::size_t j = 0; j < frames; ++j)
+            row[j] = std::log(1 + 100 * row[j]) / log101;
+        // Upsampling by 2 with zeros in between, from the last frame down so
+        // that no value is overwritten before it is read.
+        for (std::size_t j = frames; j-- > 0;) {
+            row[2 * j] = 2 * row[j];
+            row[2 * j + 1] = 0.0;
+        }
+
+        std::vector<double> in(accentFrames), out(accentFrames), state(6);
+        double* stateRow = filterState[static_cast<unsigned>(r)];
         std::copy(stateRow, stateRow + 6, state.begin());
         std::copy(row, row + accentFrames, in.begin());
         filterWithState(b, a, in, out, state);
         std::copy(state.begin(), state.end(), stateRow);
+        double* la = lookAhead[static_cast<unsigned>(r)];
         // What the filter would still release if the signal ended here.
         if (d > 0) {
+            std::vector<double> zeros(d, 0.0), tail(d);
             std::vector<double> silentState(state);
             filterWithState(b, a, zeros, tail, silentState);
-            std::copy(tail.begin(), tail.end(), lookAhead[r]);
+            std::copy(tail.begin(), tail.end(), la);
         }
         std::copy(out.begin(), out.end(), row);
-    }
-    for (unsigned r = 0; r < bands; ++r) {
-        double* row = accents[r];
+
         for (std::size_t l = 0; l < accentFrames; ++l)
             row[l] = std::max(row[l], 0.0);
-        double* la = lookAhead[r];
         for (unsigned l = 0; l < d; ++l)
             la[l] = std::max(la[l], 0.0);
-    }
+    });
 
     // Accent = 0.9 g * half-wave rectified rise to the next frame + lambda * level.
     const double g = rate / 20;
@@ -456,7 +566,8 @@ bool Onsets::computeAccents(Matrix<double>& accents, std::vector<double>& sums, 
         lastLevels[r] = accents[r][accentFrames - 1];
     hasLastLevels = true;
 
-    for (unsigned r = 0; r < bands; ++r) {
+    meterTracker::forEachInParallel(bands, [&](std::size_t band) {
+        const unsigned r = static_cast<unsigned>(band);
         double* row = accents[r];
         double* la = lookAhead[r];
         for (std::size_t l = 0; l + 1 < accentFrames; ++l)
@@ -468,41 +579,61 @@ bool Onsets::computeAccents(Matrix<double>& accents, std::vector<double>& sums, 
             la[l] = 0.9 * g * std::max(0.0, la[l + 1] - la[l]) + lambda * la[l];
         if (d > 0)
             la[d - 1] = lambda * la[d - 1];
-    }
+    });
 
+    // Each frame's sum still adds the bands lowest first; pieces of frames
+    // run side by side.
     sums.assign(accentFrames, 0.0);
-    for (unsigned r = 0; r < bands; ++r) {
-        const double* row = accents[r];
-        for (std::size_t l = 0; l < accentFrames; ++l)
-            sums[l] += row[l];
-    }
+    const std::size_t sumPiece = 1 << 14;
+    meterTracker::forEachInParallel((accentFrames + sumPiece - 1) / sumPiece, [&](std::size_t piece) {
+        const std::size_t first = piece * sumPiece;
+        const std::size_t last = std::min(accentFrames, first + sumPiece);
+        for (unsigned r = 0; r < bands; ++r) {
+            const double* row = accents[r];
+            for (std::size_t l = first; l < last; ++l)
+                sums[l] += row[l];
+        }
+    });
     return boundaryReplaced;
 }
 
-bool Onsets::getAccentBlock(Matrix<double>& block, unsigned startFrame) const
+unsigned Onsets::accentBlockColumns(unsigned startFrame) const
 {
     const unsigned stored = accentStore.nCols();
     const unsigned d = delay;
     if (d >= stored || startFrame < firstStoredFrame || startFrame >= firstStoredFrame + stored)
-        return false;
+        return 0;
     const unsigned columns = firstStoredFrame + stored - startFrame;
     // A start among the last D frames would need look-ahead values the
     // store does not have.
     if (columns < d)
-        return false;
-    const unsigned fromStore = columns - d;
-    const unsigned bands = accentStore.nRows();
+        return 0;
+    return columns;
+}
 
-    Matrix<double> result(bands, columns);
-    for (unsigned r = 0; r < bands; ++r) {
-        const double* store = accentStore[r] + (startFrame - firstStoredFrame + d);
-        double* to = result[r];
-        std::copy(store, store + fromStore, to);
-        if (d > 0) {
-            const double* la = lookAhead[r];
-            std::copy(la, la + d, to + fromStore);
-        }
+void Onsets::copyAccentBlockRow(unsigned band, unsigned startFrame, double* out) const
+{
+    const unsigned columns = accentBlockColumns(startFrame);
+    ONSETS_CHECK(columns > 0 && band < accentStore.nRows());
+    const unsigned d = delay;
+    const unsigned fromStore = columns - d;
+    const double* store = accentStore[band] + (startFrame - firstStoredFrame + d);
+    std::copy(store, store + fromStore, out);
+    if (d > 0) {
+        const double* la = lookAhead[band];
+        std::copy(la, la + d, out + fromStore);
     }
+}
+
+bool Onsets::getAccentBlock(Matrix<double>& block, unsigned startFrame) const
+{
+    const unsigned columns = accentBlockColumns(startFrame);
+    if (columns == 0)
+        return false;
+    const unsigned bands = accentStore.nRows();
+    Matrix<double> result(bands, columns);
+    for (unsigned r = 0; r < bands; ++r)
+        copyAccentBlockRow(r, startFrame, result[r]);
     block = std::move(result);
     return true;
 }

@@ -15,9 +15,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "lib/meter_noncausal/Matrix"
+#include "lib/meter_noncausal/SampleSource.h"
 
 class Onsets
 {
@@ -34,6 +36,10 @@ public:
     // append. The samples are copied.
     void addSamples(const double* samples, const unsigned& count);
     void addSamples(const std::vector<double>& samples);
+    // The same for samples held elsewhere: the first call after a reset reads
+    // them where they are and lets go of them after the next pass, a later
+    // call copies them like the calls above.
+    void addSamples(std::shared_ptr<const meterTracker::SampleSource> samples);
 
     // One pass over every complete frame of the buffer; false when nothing
     // new was added or fewer than N samples are buffered.
@@ -44,6 +50,10 @@ public:
     // False, block untouched, when D or fewer frames are stored or startFrame
     // is not stored or lies among the last D stored frames.
     bool getAccentBlock(ZEBMathLibrary::Matrix<double>& block, unsigned startFrame) const;
+    // The block's parts without a copy of the whole: its column count (0
+    // where getAccentBlock fails) and one band's row of it into out.
+    unsigned accentBlockColumns(unsigned startFrame) const;
+    void copyAccentBlockRow(unsigned band, unsigned startFrame, double* out) const;
     // Drops the stored frames before frame; false when frame is past them.
     bool discardBefore(unsigned frame);
 
@@ -86,11 +96,18 @@ private:
     // The row of the rate table; refuses other rates.
     Geometry geometry() const;
 
-    void updateMeanStd(double& mean, double& std, const double* samples, std::size_t count);
+    void updateMeanStd(double& mean, double& std, const meterTracker::SampleSource& samples,
+                       std::size_t count);
     bool computeAccents(ZEBMathLibrary::Matrix<double>& accents, std::vector<double>& sums,
-                        double& rate, double* frames, std::size_t count, unsigned fs);
+                        double& rate, const meterTracker::SampleSource& samples, std::size_t count,
+                        unsigned fs);
     void checkCancelled() const;
+    // Turns a source taken by addSamples into buffered doubles, so that more
+    // samples can be appended to it.
+    void copySourceToBuffer();
 
+    // The buffered input: source when one was taken, else inputBuffer.
+    std::shared_ptr<const meterTracker::SampleSource> source;
     std::vector<double> inputBuffer;
     bool bufferFresh = true;
     uint32_t sampleRate;

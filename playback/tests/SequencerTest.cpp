@@ -1,14 +1,25 @@
-// The transport of the playback engine without devices: states, position,
-// rate, loop and closing.
+// The transport, the scheduler and the MIDI output of the playback engine on
+// a manual stream clock and a recording MIDI port.
 
+#include "model/MidiEvent.h"
 #include "model/Project.h"
 #include "model/ProjectHost.h"
-#include "playback/Sequencer.h"
+#include "model/tests/FakeViews.h"
+#include "playback/PlaybackRate.h"
+#include "playback/tests/FakeDevices.h"
 #include "testsupport/CapturingLog.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+#include <vector>
+
+using namespace playbacktest;
+
 namespace {
+
+using Bytes = std::vector<unsigned char>;
 
 class SequencerTest : public ::testing::Test {
 protected:
@@ -16,8 +27,18 @@ protected:
     {
         ProjectHost::setMain(nullptr);
         project = new Project;
-        sequencer = new Sequencer;
+        midi->ports = {"synth"};
+        sequencer = new ManualSequencer(midi);
+        sequencer->setSweepPause(0);
         sequencer->setProject(project);
+        sequencer->setEventSource([this](double start, double duration) {
+            windows.emplace_back(start, start + duration);
+            std::vector<MidiEvent> events;
+            for (const auto& e : script)
+                if (e.first >= start && e.first < start + duration)
+                    events.push_back(e.second);
+            return events;
+        });
     }
     void TearDown() override
     {
@@ -25,85 +46,376 @@ protected:
             sequencer->Close();
         delete project;
     }
+
+    void playUntilPlaying()
+    {
+        sequencer->play();
+        sequencer->advance(sequencer->latency + 0.001);
+        ASSERT_EQ(sequencer->getState(), Sequencer::Playing);
+    }
+
+    static MidiEvent note(int kind, int pitch, int velocity = 100, int channel = 0)
+    {
+        MidiEvent e;
+        e.kind = kind;
+        e.pitch = static_cast<std::uint8_t>(pitch);
+        e.velocity = static_cast<std::uint8_t>(velocity);
+        e.channel = static_cast<std::uint8_t>(channel);
+        return e;
+    }
+
+    std::shared_ptr<FakeMidi::Shared> midi = std::make_shared<FakeMidi::Shared>();
     Project* project = nullptr;
-    Sequencer* sequencer = nullptr;
+    ManualSequencer* sequencer = nullptr;
+    std::vector<std::pair<double, MidiEvent>> script;   // event times in seconds
+    std::vector<std::pair<double, double>> windows;     // windows asked for
 };
 
-TEST_F(SequencerTest, StartsInitialisedAndCurrent)
+TEST_F(SequencerTest, StartsInitialisedAndCurrentWithTheFirstPortOpen)
 {
     EXPECT_EQ(sequencer->getState(), Sequencer::Initialised);
     EXPECT_FALSE(sequencer->isPlaying());
     EXPECT_EQ(Sequencer::getCurrent(), sequencer);
     EXPECT_DOUBLE_EQ(sequencer->getTime(), 0.0);
+    EXPECT_TRUE(sequencer->isMidiOk());
+    EXPECT_EQ(midi->openPort, 0);
+    EXPECT_DOUBLE_EQ(sequencer->getRate(), 1.0);
 }
 
-// Without an audio stream the latency wait never ends: Play leaves the
-// engine waiting, a second Play does nothing and logs nothing, Pause and Stop
-// end the wait and keep the position.
-TEST_F(SequencerTest, PlayWithoutDeviceWaitsUntilStopped)
+// play, pause, stop and seek against the states 1 initialised, 0 waiting out
+// the output latency, 4 playing and 3 stopped.
+TEST_F(SequencerTest, TransportStateTable)
 {
     CapturingLog log;
-    sequencer->seek(12.5);
+    sequencer->seek(2.0);
     sequencer->play();
     EXPECT_EQ(sequencer->getState(), Sequencer::Waiting);
-    EXPECT_FALSE(sequencer->isPlaying());
-    sequencer->play();
+    sequencer->play();   // still waiting: nothing
     EXPECT_EQ(sequencer->getState(), Sequencer::Waiting);
+    EXPECT_EQ(sequencer->opens, 1);
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+
+    // A seek while waiting does not restart the wait.
+    sequencer->advance(0.06);
+    sequencer->seek(3.0);
+    sequencer->advance(0.05);
+    EXPECT_EQ(sequencer->getState(), Sequencer::Playing);
+
+    sequencer->play();
+    EXPECT_TRUE(log.contains("Sequencer::play called but sequencer already in play state.", wxLOG_Error));
+
+    // A seek while playing waits out the latency again.
+    sequencer->seek(1.0);
+    EXPECT_EQ(sequencer->getState(), Sequencer::Waiting);
+    sequencer->advance(0.05);
+    EXPECT_EQ(sequencer->getState(), Sequencer::Waiting);
+    EXPECT_DOUBLE_EQ(sequencer->getTime(), 1.0);
+    sequencer->advance(0.06);
+    EXPECT_EQ(sequencer->getState(), Sequencer::Playing);
 
     sequencer->pause();
     EXPECT_EQ(sequencer->getState(), Sequencer::Stopped);
-    EXPECT_DOUBLE_EQ(sequencer->getTime(), 12.5);
-    EXPECT_DOUBLE_EQ(project->getPlayPosition(), 12.5);
+    EXPECT_FALSE(sequencer->open);
+    const double kept = sequencer->getTime();
+    EXPECT_DOUBLE_EQ(project->getPlayPosition(), kept);
+    sequencer->advance(1.0);   // ticks after Stop do nothing
+    EXPECT_DOUBLE_EQ(sequencer->getTime(), kept);
 
     sequencer->play();
+    EXPECT_EQ(sequencer->getState(), Sequencer::Waiting);
     sequencer->stop();
     EXPECT_EQ(sequencer->getState(), Sequencer::Stopped);
-    EXPECT_DOUBLE_EQ(sequencer->getTime(), 12.5);
+    EXPECT_DOUBLE_EQ(sequencer->getTime(), kept);
+    EXPECT_EQ(sequencer->playbackState().position(), static_cast<std::uint32_t>(kept * 44100));
 }
 
-TEST_F(SequencerTest, SeekMovesTheProjectsPlayPosition)
+// The tick that ends the wait already runs the clock (from the stream time it
+// has just read, so it moves only from the next tick on) and the tick after
+// sends the events from the start position on.
+TEST_F(SequencerTest, TheClockRunsFromTheTickEndingTheWait)
 {
-    sequencer->seek(3.25);
-    EXPECT_DOUBLE_EQ(sequencer->getTime(), 3.25);
-    EXPECT_DOUBLE_EQ(project->getPlayPosition(), 3.25);
-    sequencer->seek(0.0);
-    EXPECT_DOUBLE_EQ(project->getPlayPosition(), 0.0);
+    script = {{0.0, note(MidiEvent::NoteOn, 60)}};
+    sequencer->play();
+    sequencer->advance(0.05);
+    EXPECT_TRUE(windows.empty());
+    sequencer->playbackState().clockOffset.store(-sequencer->latency);
+    sequencer->advance(0.06);
+    EXPECT_EQ(sequencer->getState(), Sequencer::Playing);
+    EXPECT_DOUBLE_EQ(sequencer->getTime(), 0.0);
+    sequencer->advance(0.006);
+    EXPECT_NEAR(sequencer->getTime(), 0.006, 1e-12);
+    ASSERT_EQ(midi->sent.size(), 1u);
+    EXPECT_EQ(midi->sent[0], (Bytes{0x90, 60, 100}));
+    EXPECT_TRUE(sequencer->isSounding(0, 60));
 }
 
-TEST_F(SequencerTest, RatesNearOneAreExactlyOne)
+// The clock moves toward the point where the callback's clock offset equals
+// minus the output latency, 1 ms per tick; a difference of 1 ms or less is
+// left alone; the clock never goes below 0.
+TEST_F(SequencerTest, ClockSlewsTowardTheAudio)
+{
+    sequencer->seek(1.0);
+    playUntilPlaying();
+    PlaybackState& state = sequencer->playbackState();
+    const struct {
+        double error, change;
+    } cases[] = {{0.005, -0.001}, {-0.005, 0.001}, {0.0009, 0.0}, {-0.0009, 0.0}};
+    for (const auto& c : cases) {
+        state.clockOffset.store(-sequencer->latency + c.error);
+        const double before = sequencer->getTime();
+        sequencer->advance(0.006);
+        EXPECT_NEAR(sequencer->getTime() - before, 0.006 + c.change, 1e-9) << c.error;
+        EXPECT_NEAR(state.clockOffset.load(), -sequencer->latency + c.error + c.change, 1e-9) << c.error;
+    }
+    sequencer->seek(0.0);
+    sequencer->advance(0.2);
+    state.clockOffset.store(1.0);
+    sequencer->advance(0.0);
+    EXPECT_EQ(sequencer->getTime(), 0.0);
+}
+
+// While a tick advances the clock by less than the 1 ms the lock pulls it
+// back, the windows would reach back into time already sent; each moment is
+// asked for once, and a note is sent once.
+TEST_F(SequencerTest, APulledBackClockSendsNothingTwice)
+{
+    sequencer->seek(1.0);
+    playUntilPlaying();
+    script = {{1.0025, note(MidiEvent::NoteOn, 62)}};
+    windows.clear();
+    PlaybackState& state = sequencer->playbackState();
+    for (int i = 0; i < 20; ++i) {
+        state.clockOffset.store(-sequencer->latency + 0.01);   // the clock leads the audio
+        sequencer->advance(i % 2 ? 0.0005 : 0.003);
+    }
+    for (std::size_t i = 1; i < windows.size(); ++i)
+        EXPECT_GE(windows[i].first, windows[i - 1].second) << i;
+    int noteOns = 0;
+    for (const Bytes& m : midi->sent)
+        noteOns += m[0] == 0x90;
+    EXPECT_EQ(noteOns, 1);
+}
+
+// The loop wraps one output latency before its end, through a seek that
+// switches sounding notes off and waits out the latency again; a loop shorter
+// than the latency wraps at its end instead of on every tick.
+TEST_F(SequencerTest, LoopWrapsOneLatencyEarlyAndShortLoopsDoNotThrash)
+{
+    sequencer->setLoop(4.0, 2.0);   // ordered
+    EXPECT_DOUBLE_EQ(sequencer->getLoopStart(), 2.0);
+    EXPECT_DOUBLE_EQ(sequencer->getLoopEnd(), 4.0);
+    sequencer->seek(3.85);
+    playUntilPlaying();
+    sequencer->playbackState().clockOffset.store(-sequencer->latency);
+    script = {{3.95, note(MidiEvent::NoteOn, 64)}};
+    sequencer->sendNoteOn(1, 90, 70);
+    for (int i = 0; i < 10 && sequencer->getTime() < 3.9; ++i)
+        sequencer->advance(0.006);
+    EXPECT_GE(sequencer->getTime(), 3.9);
+    sequencer->advance(0.006);
+    EXPECT_EQ(sequencer->getState(), Sequencer::Waiting);
+    EXPECT_DOUBLE_EQ(sequencer->getTime(), 2.0);
+    EXPECT_FALSE(sequencer->isSounding(1, 70));
+    for (const Bytes& m : midi->sent)
+        EXPECT_NE(m, (Bytes{0x90, 64, 100})) << "an event after the wrap point was sent";
+
+    CapturingLog log;
+    sequencer->setLoop(1.0, 1.0);
+    EXPECT_TRUE(log.contains("empty loop"));
+    EXPECT_DOUBLE_EQ(sequencer->getLoopStart(), 2.0);
+
+    sequencer->setLoop(0.0, 0.05);
+    sequencer->seek(0.0);
+    int wraps = 0;
+    for (int i = 0; i < 200; ++i) {
+        const int before = sequencer->getState();
+        sequencer->advance(0.006);
+        wraps += before == Sequencer::Playing && sequencer->getState() == Sequencer::Waiting;
+    }
+    // 1.2 s of stream time: one wrap per latency wait plus loop length.
+    EXPECT_GE(wraps, 4);
+    EXPECT_LE(wraps, 10);
+}
+
+TEST_F(SequencerTest, NotesOffSweepsOnlyTheSoundingNotes)
+{
+    sequencer->sendNoteOn(0, 100, 60);
+    sequencer->sendNoteOn(9, 80, 36);
+    sequencer->sendProgramChange(3, 42);
+    midi->sent.clear();
+    sequencer->stop();
+    // Stop sweeps once, and its seek sweeps again: nothing is left the second time.
+    EXPECT_EQ(midi->sent, (std::vector<Bytes>{{0x80, 60, 0}, {0x89, 36, 0}}));
+    EXPECT_FALSE(sequencer->isSounding(0, 60));
+
+    // A refused send ends the sweep; the notes not reached stay marked.
+    sequencer->sendNoteOn(0, 100, 60);
+    sequencer->sendNoteOn(5, 100, 61);
+    CapturingLog log;
+    midi->failAfterSends = 0;
+    sequencer->notesOff();
+    EXPECT_TRUE(log.hasErrors());
+    EXPECT_FALSE(sequencer->isSounding(0, 60));
+    EXPECT_TRUE(sequencer->isSounding(5, 61));
+}
+
+TEST_F(SequencerTest, MessagesOnTheWire)
+{
+    midi->sent.clear();
+    sequencer->sendProgramChange(2, 17);
+    sequencer->sendNoteOn(2, 64, 72);
+    EXPECT_EQ(midi->sent, (std::vector<Bytes>{{0xC2, 17}, {0x92, 72, 64}}));
+
+    // A refusing port is reported once per run of failures, and playback goes on.
+    CapturingLog log;
+    midi->failAfterSends = 0;
+    for (int i = 0; i < 5; ++i)
+        sequencer->sendNoteOn(0, 100, 60);
+    int errors = 0;
+    for (const auto& e : log.entries())
+        errors += e.level == wxLOG_Error;
+    EXPECT_EQ(errors, 1);
+}
+
+TEST_F(SequencerTest, RatesAreHeldToTheRangeAndNearOneIsOne)
 {
     const struct {
         double given, stored;
-    } cases[] = {{1.04, 1.0}, {0.96, 1.0}, {0.95, 0.95}, {1.05, 1.05}, {1.2, 1.2}, {0.5, 0.5}};
+    } cases[] = {{1.04, 1.0}, {0.96, 1.0}, {0.95, 0.95}, {1.05, 1.05}, {1.2, 1.2},
+                 {0.5, 0.5},  {3.0, 1.5},  {0.0, 0.5},   {-2.0, 0.5}, {std::nan(""), 1.0}};
     for (const auto& c : cases) {
+        CapturingLog log;
         sequencer->setRate(c.given);
-        EXPECT_DOUBLE_EQ(sequencer->getRate(), c.stored) << c.given;
+        EXPECT_FLOAT_EQ(static_cast<float>(sequencer->getRate()), static_cast<float>(c.stored)) << c.given;
+        const bool outside = !(c.given >= PlaybackRate::minimum && c.given <= PlaybackRate::maximum);
+        EXPECT_EQ(log.contains("outside"), outside) << c.given;
+        EXPECT_FALSE(log.hasErrors());
     }
 }
 
-TEST_F(SequencerTest, LoopOnKeepsRangeOffKeepsIt)
+TEST_F(SequencerTest, MidiAutoselectAndPortChoice)
 {
-    sequencer->setLoop(10.0, 25.0);
-    EXPECT_TRUE(sequencer->isLooping());
-    EXPECT_DOUBLE_EQ(sequencer->getLoopStart(), 10.0);
-    EXPECT_DOUBLE_EQ(sequencer->getLoopEnd(), 25.0);
-    sequencer->clearLoop();
-    EXPECT_FALSE(sequencer->isLooping());
-    EXPECT_DOUBLE_EQ(sequencer->getLoopEnd(), 25.0);
+    {
+        // No ports: nothing opens, and that is not an error.
+        auto none = std::make_shared<FakeMidi::Shared>();
+        CapturingLog log;
+        auto* s = new ManualSequencer(none);
+        EXPECT_TRUE(log.contains("Autoselecting first available MIDI output:"));
+        EXPECT_TRUE(log.contains("MIDI initialization ok."));
+        EXPECT_FALSE(s->isMidiOk());
+        EXPECT_TRUE(s->getMidiOutputNames().empty());
+        s->Close();
+    }
+    {
+        // The first port fails: the next one is used.
+        auto ports = std::make_shared<FakeMidi::Shared>();
+        ports->ports = {"busy", "free", "other"};
+        ports->failingPorts = {0};
+        CapturingLog log;
+        auto* s = new ManualSequencer(ports);
+        EXPECT_TRUE(log.contains("Port open failed: port 0 is busy", wxLOG_Error));
+        EXPECT_TRUE(s->isMidiOk());
+        EXPECT_EQ(s->getMidiPort(), 1);
+        EXPECT_EQ(ports->openPort, 1);
+        EXPECT_EQ(s->getMidiOutputNames().size(), 3u);
+
+        // A port that fails to open leaves none open.
+        log.clear();
+        s->selectMidiOutput(0);
+        EXPECT_TRUE(log.contains("Sequencer: MIDI device open failed, please try another.", wxLOG_Error));
+        EXPECT_FALSE(s->isMidiOk());
+        s->selectMidiOutput(2);
+        EXPECT_TRUE(s->isMidiOk());
+        EXPECT_EQ(ports->openPort, 2);
+        s->Close();
+    }
+    {
+        auto ports = std::make_shared<FakeMidi::Shared>();
+        ports->ports = {"a", "b"};
+        ports->failingPorts = {0, 1};
+        CapturingLog log;
+        auto* s = new ManualSequencer(ports);
+        EXPECT_TRUE(log.contains("MIDI initialization failed. MIDI not available.", wxLOG_Error));
+        EXPECT_FALSE(s->isMidiOk());
+        s->Close();
+    }
 }
 
-TEST_F(SequencerTest, CloseDeletesTheEngineAndClearsCurrent)
+// Without an output device Play reports it where the user sees it and waits
+// in state 0 until Stop, with no stream and no timer.
+TEST_F(SequencerTest, NoOutputDeviceIsAVisibleError)
 {
-    sequencer->play();
+    auto* plain = new Sequencer(nullptr);
+    plain->setSweepPause(0);
+    plain->setDevices(-1, -1);
+    CapturingLog log;
+    plain->play();
+    EXPECT_TRUE(log.contains("SEQUENCER: Stream start failed: No audio device selected.", wxLOG_Error));
+    EXPECT_TRUE(log.contains("SEQUENCER: No device info available.", wxLOG_Error));
+    EXPECT_EQ(plain->getState(), Sequencer::Waiting);
+    EXPECT_FALSE(plain->isStreamOpen());
+    plain->stop();
+    EXPECT_EQ(plain->getState(), Sequencer::Stopped);
+    plain->Close();
+}
+
+TEST_F(SequencerTest, SetDevicesStopsAndKeepsTheChoice)
+{
+    playUntilPlaying();
+    sequencer->setDevices(3, 4);
+    EXPECT_EQ(sequencer->getState(), Sequencer::Stopped);
+    EXPECT_FALSE(sequencer->open);
+    EXPECT_EQ(sequencer->getInputDevice(), 3);
+    EXPECT_EQ(sequencer->getOutputDevice(), 4);
+}
+
+TEST_F(SequencerTest, CloseWhilePlayingSwitchesNotesOffAndClearsCurrent)
+{
+    playUntilPlaying();
+    sequencer->sendNoteOn(0, 100, 60);
+    auto shared = midi;
+    shared->sent.clear();
     EXPECT_TRUE(sequencer->Close());
     sequencer = nullptr;
     EXPECT_EQ(Sequencer::getCurrent(), nullptr);
+    EXPECT_EQ(shared->sent, (std::vector<Bytes>{{0x80, 60, 0}}));
+}
+
+// The main window as the project sees it: its sequencer seeks and stops.
+class SequencerHost : public FakeHost {
+public:
+    void seekSequencer(double seconds) override
+    {
+        if (Sequencer* s = Sequencer::getCurrent())
+            s->seek(seconds);
+    }
+    void stopSequencer() override
+    {
+        if (Sequencer* s = Sequencer::getCurrent())
+            s->stop();
+    }
+};
+
+// Past the project's end the project seeks back to 0 and stops; the seek
+// that went past the end must not then put the audio position back there.
+TEST(SequencerEnd, ASeekPastTheEndRewindsEverything)
+{
+    SequencerHost host;
+    Project project;
+    auto* sequencer = new ManualSequencer(std::make_shared<FakeMidi::Shared>());
+    sequencer->setSweepPause(0);
+    sequencer->setProject(&project);
+    sequencer->seek(project.getLength() + 10.0);
+    EXPECT_EQ(sequencer->getTime(), 0.0);
+    EXPECT_EQ(sequencer->playbackState().position(), 0u);
+    EXPECT_EQ(sequencer->getState(), Sequencer::Stopped);
+    EXPECT_EQ(project.getPlayPosition(), 0.0);
+    sequencer->Close();
 }
 
 TEST_F(SequencerTest, TheEngineMadeLastIsCurrent)
 {
-    auto* second = new Sequencer;
+    auto* second = new ManualSequencer(std::make_shared<FakeMidi::Shared>());
     EXPECT_EQ(Sequencer::getCurrent(), second);
     second->Close();
     EXPECT_EQ(Sequencer::getCurrent(), nullptr);

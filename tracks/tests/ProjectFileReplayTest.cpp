@@ -15,6 +15,8 @@
 #include "model/tests/AudioTestFiles.h"
 #include "tracks/AudioTrack.h"
 #include "tracks/AudioTrackLabel.h"
+#include "tracks/MidiTrack.h"
+#include "model/MidiDataTrack.h"
 #include "tracks/RulerTrackLabel.h"
 #include "tracks/tests/ViewTestSupport.h"
 #include "visualisations/BandAccents.h"
@@ -172,6 +174,24 @@ TEST_F(ProjectFileReplay, DISABLED_WriteTheCorpus)
     };
     setMeter();
     write("rulers_audio_meter.qvt");
+
+    // A MIDI row with notes in a placement linked twice, its range moved, its
+    // panel changed and its meter grid shown; an annotation row, collapsed.
+    frame->closeProject();
+    frame->newProject();
+    auto* midi = dynamic_cast<MidiTrack*>(project()->addMidiTrack(nullptr, "Melody"));
+    ASSERT_NE(midi, nullptr);
+    MidiDataTrack* data = midi->getMidiDataTrack();
+    const int placement = data->addEmptySegment(0.5, 1.5);
+    data->addNote(placement, 0.5, 0.25, 60, 100, false);
+    data->addNote(placement, 1.0, 0.5, 67, 64, true);
+    data->linkSegment(placement, 2.5);
+    data->setChannel(3);
+    data->setVolume(0.5f);
+    midi->scrollNoteRange(72);
+    midi->showMeterGrids();
+    project()->createAnnotationTrack("verse", {0.5, 1.5});
+    write("midi_rows.qvt");
 
     // An audio row showing the band accents of a meter, hidden.
     frame->closeProject();

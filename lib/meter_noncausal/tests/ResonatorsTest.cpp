@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "lib/meter_noncausal/Resonators.h"
 
@@ -162,4 +163,35 @@ TEST(Resonators, OutputCountsFollowHopAndIntegration)
     Matrix<double> outputs(1, 1);
     bank.process({1, 1, 1, 1, 2, 2, 2, 2, 0, 0}, energy, outputs);
     EXPECT_EQ(energy, (std::vector<double>{4, 13, 8}));
+}
+
+TEST(Resonators, KeptSquaredTermsAreThoseOfTheDelayLinesBitForBit)
+{
+    // Blocks shorter and longer than the delays, so that runs wrap at every
+    // offset; a reset in between.
+    const std::vector<unsigned> delays = {1, 2, 5, 7, 16, 31};
+    const std::vector<double> gains = {0.9, 0.7, 0.55, 0.99, 0.8, 0.6};
+    Resonators bank(delays, gains, 0.5, 0);
+    bank.keepSquaredTerms();
+    std::vector<double> x(200);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = std::sin(0.37 * i) + 0.1 * (i % 7);
+    auto check = [&](const char* when) {
+        for (unsigned r = 0; r < delays.size(); ++r) {
+            const double a2 = gains[r] * gains[r];
+            for (unsigned k = 0; k < delays[r]; ++k) {
+                const double v = bank.cells(r)[k];
+                EXPECT_EQ(bank.squaredTerms(r)[k], v * v / a2) << when << " r " << r << " cell " << k;
+            }
+        }
+    };
+    check("fresh");
+    std::size_t at = 0;
+    for (std::size_t n : {1u, 3u, 6u, 17u, 40u, 2u, 33u}) {
+        bank.advanceRange(x.data() + at, n, 0, static_cast<unsigned>(delays.size()));
+        at += n;
+        check("advanced");
+    }
+    bank.reset();
+    check("reset");
 }

@@ -1,0 +1,60 @@
+// The whole audio callback per 4096-frame block (92.9 ms): mix of 8 stereo
+// tracks, live pitch of the input, the time stretcher. Goal: under 10 % of
+// the block at rate 0.5.
+
+#include "model/AudioDataTrack.h"
+#include "model/Project.h"
+#include "model/tests/AudioTestFiles.h"
+#include "model/tests/FakeViews.h"
+#include "playback/PlaybackState.h"
+#include "playback/Sequencer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+void BM_AudioCallback(benchmark::State& state)
+{
+    const float rate = static_cast<float>(state.range(0)) / 100.0f;
+    audiotest::TempDir dir;
+    FakeHost host;
+    host.projectDir = dir.path();
+    auto project = std::make_unique<Project>();
+    project->addRulerTrack();
+    for (int t = 0; t < 8; ++t) {
+        const std::string path = dir.file("t" + std::to_string(t) + ".wav");
+        audiotest::writeWav(path, 2, 44100, 44100 * 60, [t](int c, std::int64_t f) {
+            return static_cast<std::int16_t>(3000.0 * std::sin(0.01 * (t + 1) * f + c));
+        });
+        project->importAudio(path);
+    }
+    PlaybackState playback;
+    playback.project.store(project.get());
+    playback.rate.store(rate);
+    std::vector<float> input(4096), output(2 * 4096);
+    for (int i = 0; i < 4096; ++i)
+        input[i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 330.0 * i / 44100.0));
+    double worst = 0.0;
+    for (auto _ : state) {
+        if (playback.samplePosition.load() > 44100u * 50)
+            playback.pendingSeek.store(0);
+        const auto start = std::chrono::steady_clock::now();
+        Sequencer::audioCallback(input.data(), output.data(), 4096, playback);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        worst = std::max(worst, seconds);
+        state.SetIterationTime(seconds);
+    }
+    const double budget = 4096.0 / 44100.0;
+    state.counters["worst_%_of_budget"] = 100.0 * worst / budget;
+    state.counters["realtime_x"] = benchmark::Counter(budget * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AudioCallback)->Arg(50)->Arg(100)->Arg(150)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,22 @@
+#include "playback/PlaybackState.h"
+
+#include "playback/PlaybackRate.h"
+
+PlaybackState::PlaybackState()
+    : scratchLeft(PlaybackRate::projectSamples(blockSize, PlaybackRate::maximum) + 1),
+      scratchRight(scratchLeft.size()), stretcher(std::make_unique<TimeStretcher>(blockSize))
+{
+}
+
+std::uint32_t PlaybackState::position() const
+{
+    const std::int64_t pending = pendingSeek.load();
+    return pending >= 0 ? static_cast<std::uint32_t>(pending) : samplePosition.load();
+}
+
+void PlaybackState::nudgeClockOffset(double amount)
+{
+    double expected = clockOffset.load();
+    while (!clockOffset.compare_exchange_weak(expected, expected + amount)) {
+    }
+}

@@ -1,0 +1,216 @@
+// The sequencer's scheduler and MIDI output: the 6 ms tick that drives the
+// clock from the stream time and locks it to the audio, the sending of the
+// MIDI events of each elapsed window, note previews, program changes and the
+// notes-off sweeps, and the choice of the MIDI output port.
+
+#include "playback/MidiPort.h"
+#include "playback/Sequencer.h"
+
+#include "model/Project.h"
+
+#include <wx/log.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+// The scheduler pulls its clock toward the audio by this much per tick and
+// leaves a difference of at most this much alone.
+constexpr double clockSlew = 0.001;
+
+} // namespace
+
+void Sequencer::onTimer(wxTimerEvent&)
+{
+    tick();
+}
+
+void Sequencer::tick()
+{
+    PlaybackState& playback = *playback_;
+    if (state_ == Waiting) {
+        const double now = streamTime();
+        const double countdown = latencyCountdown_ - (now - lastStreamTime_);
+        lastStreamTime_ = now;
+        if (!(countdown < 0.0)) {
+            latencyCountdown_ = countdown;
+            return;
+        }
+        latencyCountdown_ = 0.0;
+        state_ = Playing;
+    }
+    if (state_ != Playing)
+        return;
+
+    if (loopOn_) {
+        // Wrap one output latency early, so the audio reaching the ears wraps
+        // at the loop end; a loop shorter than the latency wraps at its end,
+        // or every tick would seek.
+        double wrapAt = loopEnd_ - outputLatency_;
+        if (!(wrapAt > loopStart_))
+            wrapAt = loopEnd_;
+        if (playback.time.load() >= wrapAt)
+            seek(loopStart_);
+    }
+
+    playback.previousTime = playback.time.load();
+    const double now = streamTime();
+    double time = playback.previousTime + (now - lastStreamTime_) * playback.rate.load();
+
+    // The block the callback has just handed over sounds one output latency
+    // of wall time later, when the clock has moved on by that latency times
+    // the rate: the clock is locked to that point.
+    const double error = playback.clockOffset.load() + outputLatency_ * playback.rate.load();
+    if (std::fabs(error) > clockSlew) {
+        const double step = error > 0.0 ? -clockSlew : clockSlew;
+        time += step;
+        playback.nudgeClockOffset(step);
+    }
+    lastStreamTime_ = now;
+    if (time < 0.0)
+        time = 0.0;
+    playback.time.store(time);
+
+    sendMidiEvents();
+    if (project_)
+        project_->setPlayPosition(time, playback.pitch.load());
+}
+
+void Sequencer::sendMidiEvents()
+{
+    const double end = playback_->time.load();
+    // The window chains from the clock, which the lock to the audio may have
+    // pulled back below time already sent.
+    const double start = std::max(playback_->previousTime, sentUntil_);
+    if (!(end > start))
+        return;
+    std::vector<MidiEvent> events;
+    if (eventSource_)
+        events = eventSource_(start, end - start);
+    else if (project_)
+        events = project_->getMidiEvents(start, end - start);
+    sentUntil_ = end;
+    for (const MidiEvent& event : events) {
+        const std::uint8_t channel = event.channel & 0x0f;
+        const std::uint8_t pitch = event.pitch & 0x7f;
+        switch (event.kind) {
+        case MidiEvent::NoteOn:
+            sounding_[channel][pitch] = 1;
+            sendMessage({static_cast<unsigned char>(0x90 | channel), pitch, event.velocity});
+            break;
+        case MidiEvent::NoteOff:
+            sounding_[channel][pitch] = 0;
+            sendMessage({static_cast<unsigned char>(0x80 | channel), pitch, event.velocity});
+            break;
+        case MidiEvent::ProgramChange:
+            sendMessage({static_cast<unsigned char>(0xC0 | channel), event.program});
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void Sequencer::sendNoteOn(std::uint8_t channel, std::uint8_t velocity, std::uint8_t pitch)
+{
+    channel &= 0x0f;
+    pitch &= 0x7f;
+    sounding_[channel][pitch] = 1;
+    sendMessage({static_cast<unsigned char>(0x90 | channel), pitch, velocity});
+}
+
+void Sequencer::sendProgramChange(std::uint8_t channel, std::uint8_t program)
+{
+    sendMessage({static_cast<unsigned char>(0xC0 | (channel & 0x0f)), program});
+}
+
+// False only when the library refused the message. With no port open the
+// message is skipped: there is nothing to play it, and the missing port was
+// reported when it went missing.
+bool Sequencer::sendMessage(const std::vector<unsigned char>& message)
+{
+    if (!midiOut_ || !midiOk_)
+        return true;
+    try {
+        midiOut_->send(message);
+        sendFailing_ = false;
+        return true;
+    } catch (const std::exception& e) {
+        // Once per run of failures: a refusing port would otherwise log
+        // every event of every tick.
+        if (!sendFailing_)
+            wxLogError("Sequencer: MIDI output failed: %s", wxString::FromUTF8(e.what()));
+        sendFailing_ = true;
+        return false;
+    }
+}
+
+void Sequencer::sweepPause()
+{
+    if (sweepPauseMs_ > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(sweepPauseMs_));
+}
+
+void Sequencer::notesOff()
+{
+    for (int channel = 0; channel < 16; ++channel) {
+        for (int pitch = 0; pitch < 128; ++pitch) {
+            if (!sounding_[channel][pitch])
+                continue;
+            sounding_[channel][pitch] = 0;
+            if (!sendMessage({static_cast<unsigned char>(0x80 | channel), static_cast<unsigned char>(pitch), 0}))
+                return;   // the notes not reached stay marked
+        }
+        sweepPause();
+    }
+}
+
+void Sequencer::allNotesOff()
+{
+    for (int channel = 0; channel < 16; ++channel) {
+        for (int pitch = 0; pitch < 128; ++pitch)
+            if (!sendMessage({static_cast<unsigned char>(0x80 | channel), static_cast<unsigned char>(pitch), 0}))
+                return;
+        sweepPause();
+    }
+}
+
+wxArrayString Sequencer::getMidiOutputNames()
+{
+    wxArrayString names;
+    if (!midiOut_)
+        return names;
+    try {
+        const unsigned count = midiOut_->portCount();
+        for (unsigned i = 0; i < count; ++i)
+            names.Add(wxString::FromUTF8(midiOut_->portName(i)));
+    } catch (const std::exception& e) {
+        wxLogError("%s", wxString::FromUTF8(e.what()));
+    }
+    return names;
+}
+
+void Sequencer::selectMidiOutput(std::uint8_t port)
+{
+    midiPort_ = port;
+    if (!midiOut_)
+        return;
+    if (midiOk_) {
+        try {
+            midiOut_->closePort();
+        } catch (const std::exception& e) {
+            wxLogMessage("Sequencer: closing the MIDI port: %s", wxString::FromUTF8(e.what()));
+        }
+    }
+    // No port is open until the new one opens.
+    midiOk_ = false;
+    try {
+        midiOut_->openPort(port);
+        midiOk_ = true;
+        sendFailing_ = false;
+    } catch (const std::exception&) {
+        wxLogError("Sequencer: MIDI device open failed, please try another.");
+    }
+}

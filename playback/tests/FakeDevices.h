@@ -1,0 +1,92 @@
+#pragma once
+// Stand-ins for the sequencer's devices: a MIDI output that records what it
+// is sent, and a sequencer whose stream is a manual clock.
+
+#include "playback/MidiPort.h"
+#include "playback/Sequencer.h"
+
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace playbacktest {
+
+class FakeMidi : public MidiPort {
+public:
+    struct Shared {
+        std::vector<std::string> ports;
+        std::set<unsigned> failingPorts;
+        int failAfterSends = -1;   // sends that succeed before every later one throws
+        int openPort = -1;
+        std::vector<std::vector<unsigned char>> sent;
+    };
+
+    explicit FakeMidi(std::shared_ptr<Shared> shared) : shared(std::move(shared)) {}
+
+    unsigned portCount() override { return static_cast<unsigned>(shared->ports.size()); }
+    std::string portName(unsigned port) override { return shared->ports.at(port); }
+    void openPort(unsigned port) override
+    {
+        if (port >= shared->ports.size() || shared->failingPorts.count(port))
+            throw std::runtime_error("port " + std::to_string(port) + " is busy");
+        shared->openPort = static_cast<int>(port);
+    }
+    void closePort() override { shared->openPort = -1; }
+    void send(const std::vector<unsigned char>& message) override
+    {
+        if (shared->openPort < 0)
+            throw std::runtime_error("no port open");
+        if (shared->failAfterSends == 0)
+            throw std::runtime_error("refused");
+        if (shared->failAfterSends > 0)
+            --shared->failAfterSends;
+        shared->sent.push_back(message);
+    }
+
+    std::shared_ptr<Shared> shared;
+};
+
+// A sequencer whose stream opens at once, reports the given output latency
+// and runs on a clock the test advances.
+class ManualSequencer : public Sequencer {
+public:
+    explicit ManualSequencer(std::shared_ptr<FakeMidi::Shared> midi, double latency = 0.1)
+        : Sequencer(std::make_unique<FakeMidi>(std::move(midi))), latency(latency)
+    {
+    }
+
+    double clock = 0.0;
+    double latency;
+    bool streamOpens = true;
+    bool open = false;
+    int opens = 0;
+    int streamTimeReads = 0;
+
+    // One tick after the stream clock moved on by seconds.
+    void advance(double seconds)
+    {
+        clock += seconds;
+        tick();
+    }
+
+protected:
+    double streamTime() override
+    {
+        ++streamTimeReads;
+        return open ? clock : 0.0;
+    }
+    bool openStream() override
+    {
+        if (!streamOpens)
+            return false;
+        setOutputLatency(latency);
+        open = true;
+        ++opens;
+        return true;
+    }
+    void closeStream() override { open = false; }
+};
+
+} // namespace playbacktest

@@ -1,0 +1,251 @@
+#include "playback/PlaybackRate.h"
+#include "playback/TimeStretcher.h"
+#include "playback/tests/StretchSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace stretchtest;
+
+namespace {
+
+constexpr int N = 4096;
+
+// Feeds a continuous stereo sine block by block at one rate, as the audio
+// callback does, and keeps the output and the ring slot of every frame.
+class SineFeed {
+public:
+    explicit SineFeed(TimeStretcher& stretcher, double frequency = 1000.0)
+        : stretcher(stretcher), frequency(frequency)
+    {
+        stretcher.setFrameObserver(
+            [](void* context, int slot) { static_cast<SineFeed*>(context)->slots.push_back(slot); }, this);
+    }
+
+    void blocks(double rate, int count)
+    {
+        for (int b = 0; b < count; ++b) {
+            const int n = PlaybackRate::projectSamples(N, rate);
+            std::vector<float> left = sine(frequency, position, n);
+            std::vector<float> right = left;
+            position += n;
+            consumedBefore = consumed();
+            const TimeStretcher::Output out = stretcher.process(left.data(), right.data(), n);
+            output.insert(output.end(), out.left, out.left + N);
+            stretcher.clearOutput();
+            fed += n;
+        }
+    }
+
+    long consumed() const { return fed - stretcher.getInputBacklog(); }
+
+    TimeStretcher& stretcher;
+    double frequency;
+    long position = 0;
+    long fed = 0;
+    long consumedBefore = 0;
+    std::vector<float> output;
+    std::vector<int> slots;
+};
+
+TEST(TimeStretcher, FirstBlockAtRateOneIsTheInputHalved)
+{
+    TimeStretcher stretcher(N);
+    std::vector<float> left = sine(1000.0, 0, N), right = sine(500.0, 0, N);
+    const std::vector<float> l0 = left, r0 = right;
+    const TimeStretcher::Output out = stretcher.process(left.data(), right.data(), N);
+    EXPECT_EQ(out.left, left.data());
+    EXPECT_EQ(out.right, right.data());
+    for (int i = 0; i < N; ++i) {
+        ASSERT_EQ(out.left[i], l0[i] * 0.5f) << i;
+        ASSERT_EQ(out.right[i], r0[i] * 0.5f) << i;
+    }
+    EXPECT_EQ(stretcher.getLatency(), 0);
+}
+
+// A stretch starts from silence until more than 10815 samples are buffered;
+// from then on the latency stays near that plus the input backlog.
+TEST(TimeStretcher, StretchedOutputStartsAfterPriming)
+{
+    TimeStretcher stretcher(N);
+    SineFeed feed(stretcher);
+    feed.blocks(0.8, 1);
+    EXPECT_FALSE(stretcher.isPrimed());
+    EXPECT_TRUE(std::all_of(feed.output.begin(), feed.output.end(), [](float v) { return v == 0.0f; }));
+    feed.blocks(0.8, 3);
+    EXPECT_TRUE(stretcher.isPrimed());
+    feed.blocks(0.8, 20);
+    EXPECT_GE(stretcher.getOutputBacklog(), 10815 - N);
+    EXPECT_LE(stretcher.getLatency(), 10815 + 2 * TimeStretcher::windowSize);
+    EXPECT_GE(stretcher.getLatency(), 10815 - N);
+}
+
+// Ten blocks at rate 1 after a stretched block still pay back through the
+// vocoder; the eleventh is bypassed; the eleventh bypassed block sets the
+// output back so that a later stretch starts 10815 samples deep in silence.
+TEST(TimeStretcher, RateOneCountersAfterAStretch)
+{
+    TimeStretcher stretcher(N);
+    SineFeed feed(stretcher);
+    feed.blocks(0.8, 3);
+    EXPECT_EQ(stretcher.getRateOneBlocks(), 0);
+    for (int b = 1; b <= 10; ++b) {
+        std::vector<float> left(N, 0.25f), right(N, 0.25f);
+        const TimeStretcher::Output out = stretcher.process(left.data(), right.data(), N);
+        EXPECT_NE(out.left, left.data()) << b;
+        EXPECT_EQ(stretcher.getRateOneBlocks(), b);
+        EXPECT_EQ(stretcher.getBypassBlocks(), 0);
+    }
+    for (int b = 1; b <= 11; ++b) {
+        std::vector<float> left(N, 0.25f), right(N, 0.25f);
+        const TimeStretcher::Output out = stretcher.process(left.data(), right.data(), N);
+        EXPECT_EQ(out.left, left.data()) << b;
+        EXPECT_EQ(stretcher.getLatency(), 0);
+        EXPECT_EQ(stretcher.getBypassBlocks(), b) << b;
+    }
+    const int backlog = stretcher.getOutputBacklog();
+    EXPECT_EQ(backlog, 10815);
+    EXPECT_EQ(stretcher.getTimeDebt(), 0);
+    // The next stretched block reads the cleared slots: silence.
+    std::vector<float> left(2 * N / 3, 0.25f), right = left;
+    const TimeStretcher::Output out = stretcher.process(left.data(), right.data(), static_cast<int>(left.size()));
+    EXPECT_TRUE(std::all_of(out.left, out.left + N / 2, [](float v) { return v == 0.0f; }));
+}
+
+// A steady sine keeps its pitch and a steady level at every rate of the
+// range. The level is taken over 256-sample windows: over whole blocks a
+// dropped or doubled frame changes the level by less than half a decibel,
+// over 256 samples by about 3 dB.
+TEST(TimeStretcher, SteadySineKeepsPitchAndLevel)
+{
+    for (double rate : {0.5, 0.8, 1.25, 1.5}) {
+        TimeStretcher stretcher(N);
+        stretcher.setDetectTransients(false);
+        SineFeed feed(stretcher);
+        feed.blocks(rate, 40);
+        // Well after priming and after the first frames' ramp.
+        const std::vector<float> steady(feed.output.begin() + 10 * N, feed.output.end());
+        const std::vector<float> middle(steady.begin() + 8 * N, steady.begin() + 12 * N);
+        EXPECT_NEAR(peakFrequency(middle, 990.0, 1010.0), 1000.0, 3.0) << rate;
+
+        std::vector<double> levels;
+        for (std::size_t i = 0; i + 256 <= steady.size(); i += 256)
+            levels.push_back(rms(steady.data() + i, 256));
+        std::vector<double> sorted = levels;
+        std::sort(sorted.begin(), sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        EXPECT_GT(median, 0.05) << rate;
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            ASSERT_NEAR(decibels(levels[i] / median), 0.0, 1.0) << "rate " << rate << " window " << i;
+
+        // The vocoder's own gain: below rate 1, where frames repeat, the
+        // overlapping frames sum to 2/3 of the input, 2.5 dB above the
+        // bypass. Above it, where analysis frames are skipped, the phases of
+        // the bins beside the peak alias over two hops and the level is
+        // lower, though just as steady.
+        if (rate < 1.0) {
+            EXPECT_NEAR(median / (0.5 / std::sqrt(2.0)), 0.667, 0.03) << rate;
+        }
+    }
+}
+
+// Successive frames land exactly one hop apart, also from one call to the next.
+TEST(TimeStretcher, FramesAreOneHopApartAcrossCalls)
+{
+    for (double rate : {0.5, 0.75, 0.8, 1.0 / 0.8, 1.5}) {
+        TimeStretcher stretcher(N);
+        SineFeed feed(stretcher);
+        feed.blocks(rate, 60);
+        ASSERT_GT(feed.slots.size(), 100u);
+        for (std::size_t i = 1; i < feed.slots.size(); ++i)
+            ASSERT_EQ((feed.slots[i] - feed.slots[i - 1] + 7 * N) % (7 * N), TimeStretcher::hop)
+                << "rate " << rate << " frame " << i;
+    }
+}
+
+// The stretcher consumes input at the rate: consumed input over synthesised
+// output is the rate, within the few frames still held in the rings.
+TEST(TimeStretcher, ConsumesInputAtTheRate)
+{
+    for (double rate : {0.5, 0.8, 1.25, 1.5}) {
+        TimeStretcher stretcher(N);
+        SineFeed feed(stretcher);
+        feed.blocks(rate, 100);
+        const double synthesised = static_cast<double>(feed.slots.size()) * TimeStretcher::hop;
+        EXPECT_NEAR(feed.consumed() / synthesised, rate, 0.01 * rate) << rate;
+    }
+}
+
+// At ratio 1 without transients every analysis frame is used once and no
+// debt builds up.
+TEST(TimeStretcher, RatioOneWithoutTransientsAdvancesOneFrameEach)
+{
+    TimeStretcher stretcher(N);
+    stretcher.setDetectTransients(false);
+    SineFeed feed(stretcher);
+    feed.blocks(0.8, 2);
+    for (int b = 0; b < 10; ++b) {
+        feed.blocks(1.0, 1);
+        EXPECT_EQ(stretcher.getTimeDebt(), 0) << b;
+        EXPECT_EQ(stretcher.getFrameAdvance(), 0) << b;
+    }
+}
+
+TEST(TimeStretcher, ArithmeticOfTheFrameChoice)
+{
+    TimeStretcher stretcher(N);
+    // No debt: the effective rate is the ratio itself.
+    EXPECT_FLOAT_EQ(stretcher.effectiveRate(0.8f), 0.8f);
+    // p = pos + hop / r against the frame starts c x hop, (c + 1) x hop, ...
+    const struct {
+        int c;
+        float r, pos;
+        int frames;
+    } cases[] = {
+        {2, 1.0f, 192.0f, 0},    // p = 384: the current frame start, no skip
+        {1, 1.0f, 192.0f, 0},    // p = 384 = (c + 1) x hop: not beyond it
+        {2, 2.0f, 200.0f, -1},   // p = 296 < 384: repeat the frame
+        {0, 0.5f, 0.0f, 1},      // p = 384: beyond 192, not beyond 384
+        {0, 0.4f, 0.0f, 2},      // p = 480
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stretcher.framesToAdvance(c.c, c.r, c.pos), c.frames) << c.c << " " << c.r << " " << c.pos;
+    const float pi = 3.14159265f;
+    EXPECT_NEAR(TimeStretcher::princarg(3.0f * pi), -pi, 1e-5f);
+    EXPECT_NEAR(TimeStretcher::princarg(0.5f), 0.5f, 1e-7f);
+    EXPECT_NEAR(TimeStretcher::princarg(-2.5f * pi), -0.5f * pi, 1e-5f);
+}
+
+// A block outside the rate range, as a faulty caller might hand it, is held
+// to the range: no crash, finite output, and the refusal is counted.
+TEST(TimeStretcher, OutOfRangeBlocksAreClamped)
+{
+    TimeStretcher stretcher(N);
+    std::vector<float> left(4 * N, 0.3f), right(4 * N, 0.3f);
+    for (int n : {0, -7, 100, 3 * N, 4 * N}) {
+        const TimeStretcher::Output out = stretcher.process(left.data(), right.data(), n);
+        for (int i = 0; i < N; ++i)
+            ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << n;
+        stretcher.clearOutput();
+    }
+    EXPECT_EQ(stretcher.refusedBlocks(), 5u);
+    EXPECT_EQ(stretcher.minimumInput(), 2048);
+    EXPECT_EQ(stretcher.maximumInput(), 6144);
+}
+
+TEST(PlaybackRate, SliderAndClampShareOneRange)
+{
+    EXPECT_DOUBLE_EQ(PlaybackRate::fromSlider(PlaybackRate::sliderMinimum), PlaybackRate::minimum);
+    EXPECT_DOUBLE_EQ(PlaybackRate::fromSlider(PlaybackRate::sliderMaximum), PlaybackRate::maximum);
+    EXPECT_DOUBLE_EQ(PlaybackRate::fromSlider(0), 1.0);
+    EXPECT_DOUBLE_EQ(PlaybackRate::clamp(3.0), 1.5);
+    EXPECT_DOUBLE_EQ(PlaybackRate::clamp(-1.0), 0.5);
+    EXPECT_DOUBLE_EQ(PlaybackRate::clamp(std::nan("")), 1.0);
+    EXPECT_EQ(PlaybackRate::projectSamples(4096, 1.0), 4096);
+    EXPECT_EQ(PlaybackRate::projectSamples(4096, 1.5), 6144);
+}
+
+} // namespace

@@ -1,0 +1,548 @@
+#include "tracks/MidiTrackLabel.h"
+
+#include "model/MidiDataTrack.h"
+#include "model/ModelStrings.h"
+#include "model/Project.h"
+#include "model/Serialize.h"
+#include "tracks/CompactControl.h"
+#include "tracks/MidiKeyboard.h"
+#include "tracks/MidiPreview.h"
+#include "tracks/MidiTrack.h"
+#include "tracks/PanelLayout.h"
+#include "visualisations/ViewShell.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/scrolbar.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+
+#include <algorithm>
+#include <ostream>
+
+int MidiTrackLabel::nextControlId = 9000;
+
+namespace {
+
+// Rows this tall or less show neither the note-range column nor the keyboard.
+constexpr int smallestFullRow = 99;
+// A collapsed track read from a file has no height stored to expand to.
+constexpr int loadedExpandedHeight = MidiTrack::defaultHeight;
+
+MidiTrackLabel::PatchChooser& patchChooser()
+{
+    static MidiTrackLabel::PatchChooser chooser;
+    return chooser;
+}
+
+MidiTrackLabel::VisualisationControl& visualisationControl()
+{
+    static MidiTrackLabel::VisualisationControl control;
+    return control;
+}
+
+template <class Button>
+Button* compactButton(wxWindow* parent, int id, const wxString& text, const wxSize& size)
+{
+    auto* button = new CompactControl<Button>(parent, id, text, wxDefaultPosition, size, wxBU_EXACTFIT,
+                                              wxDefaultValidator, "button");
+    button->SetMinSize(compactSize(button, text, size));
+    return button;
+}
+
+} // namespace
+
+void MidiTrackLabel::setPatchChooser(PatchChooser chooser)
+{
+    patchChooser() = std::move(chooser);
+}
+
+void MidiTrackLabel::setVisualisationControl(VisualisationControl control)
+{
+    visualisationControl() = std::move(control);
+}
+
+MidiTrackLabel::MidiTrackLabel(MidiTrack* owner) : track(owner)
+{
+    topRow = new wxBoxSizer(wxHORIZONTAL);
+    groupsColumn = new wxBoxSizer(wxVERTICAL);
+    noteColumn = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(topRow, 1, wxEXPAND, 0);
+    topRow->Add(groupsColumn, 1, wxEXPAND, 0);
+    topRow->Add(noteColumn, 0, wxEXPAND, 0);
+
+    wxWindow* parent = controlParent();
+    nameGroup = new wxBoxSizer(wxHORIZONTAL);
+    switchGroup = new wxBoxSizer(wxHORIZONTAL);
+    velocityGroup = new wxBoxSizer(wxHORIZONTAL);
+    instrumentGroup = new wxStaticBoxSizer(wxHORIZONTAL, parent, _("Instrument"));
+    channelGroup = new wxStaticBoxSizer(wxHORIZONTAL, parent, _("Channel"));
+    visualisationGroup = new wxBoxSizer(wxHORIZONTAL);
+    createControls();
+    for (wxSizer* group : {static_cast<wxSizer*>(nameGroup), static_cast<wxSizer*>(switchGroup),
+                           static_cast<wxSizer*>(velocityGroup), instrumentGroup, channelGroup,
+                           static_cast<wxSizer*>(visualisationGroup)})
+        addControl(group);
+
+    if (track) {
+        createKeyboard();
+        sizer->Layout();
+        showTrackName();
+    }
+}
+
+void MidiTrackLabel::createControls()
+{
+    wxWindow* parent = controlParent();
+    // Controls inside a static box are the box's children, as GTK wants them.
+    wxWindow* instrumentBox = static_cast<wxStaticBoxSizer*>(instrumentGroup)->GetStaticBox();
+    wxWindow* channelBox = static_cast<wxStaticBoxSizer*>(channelGroup)->GetStaticBox();
+    firstControlId = nextControlId;
+    nextControlId += controlCount;
+    int id = firstControlId;
+
+    collapseButton = compactButton<wxButton>(parent, id++, _("-"), wxSize(20, 20));
+    // Wide enough for "+" too, so collapsing moves nothing.
+    collapseButton->SetMinSize(compactSize(collapseButton, "+", collapseButton->GetMinSize()));
+    collapseButton->Bind(wxEVT_BUTTON, &MidiTrackLabel::onCollapse, this);
+    nameGroup->Add(collapseButton, 0, 0, 0);
+
+    nameText = new CompactControl<wxTextCtrl>(parent, id++, _("midi track"), wxDefaultPosition, wxSize(40, 20), 0,
+                                              wxDefaultValidator, "text");
+    nameText->SetMinSize(wxSize(40, compactSize(nameText, "Mg", wxSize(0, 20)).y));
+    nameText->Bind(wxEVT_TEXT, &MidiTrackLabel::onNameText, this);
+    nameGroup->Add(nameText, 1, wxEXPAND, 0);
+
+    // The switch texts are names as they stand, untranslated.
+    muteButton = compactButton<wxToggleButton>(parent, id++, "mute", wxSize(30, 17));
+    muteButton->Bind(wxEVT_TOGGLEBUTTON, &MidiTrackLabel::onMute, this);
+    switchGroup->Add(muteButton, 0, 0, 0);
+    soloButton = compactButton<wxToggleButton>(parent, id++, "solo", wxSize(25, 17));
+    soloButton->Bind(wxEVT_TOGGLEBUTTON, &MidiTrackLabel::onSolo, this);
+    switchGroup->Add(soloButton, 0, 0, 0);
+
+    patchText = new wxStaticText(instrumentBox, wxID_ANY, _("Not selected"), wxDefaultPosition, wxDefaultSize, 0,
+                                 "staticText");
+    instrumentGroup->Add(patchText, 1, wxEXPAND, 0);
+    patchButton = compactButton<wxButton>(instrumentBox, id++, "...", wxSize(15, 15));
+    patchButton->Bind(wxEVT_BUTTON, &MidiTrackLabel::onPatch, this);
+    patchButton->Enable(static_cast<bool>(patchChooser()));
+    instrumentGroup->Add(patchButton, 0, 0, 0);
+
+    wxArrayString channels;
+    for (int channel = 1; channel <= 16; ++channel)
+        channels.Add(wxString::Format("%d", channel));
+    channelChoice = new CompactControl<wxChoice>(channelBox, id++, wxDefaultPosition, wxSize(40, 24), channels, 0,
+                                                 wxDefaultValidator, "choice");
+    channelChoice->SetSelection(0);
+    channelChoice->Bind(wxEVT_CHOICE, &MidiTrackLabel::onChannel, this);
+    channelGroup->Add(channelChoice, 1, wxEXPAND, 0);
+
+    velocityGroup->Add(
+        new wxStaticText(parent, wxID_ANY, _("velocity"), wxDefaultPosition, wxDefaultSize, 0, "staticText"), 0, 0,
+        0);
+    velocitySlider = new CompactControl<wxSlider>(parent, id++, 100, 0, 100, wxDefaultPosition, wxSize(60, 15),
+                                                  wxSL_HORIZONTAL, wxDefaultValidator, "slider");
+    velocitySlider->Bind(wxEVT_SCROLL_CHANGED, &MidiTrackLabel::onVelocity, this);
+    velocitySlider->Bind(wxEVT_SCROLL_THUMBTRACK, &MidiTrackLabel::onVelocity, this);
+    velocityGroup->Add(velocitySlider, 1, 0, 0);
+
+    const char* rangeTexts[4] = {"+", "-", "-", "+"};
+    for (int i = 0; i < 4; ++i) {
+        // The scroll bar sits between the top pair and the bottom pair.
+        if (i == 2) {
+            noteScrollBar = new wxScrollBar(parent, id++, wxDefaultPosition, wxSize(15, -1), wxSB_VERTICAL,
+                                            wxDefaultValidator, "scrollBar");
+            noteScrollBar->Bind(wxEVT_SCROLL_CHANGED, &MidiTrackLabel::onNoteScroll, this);
+            noteScrollBar->Bind(wxEVT_SCROLL_THUMBTRACK, &MidiTrackLabel::onNoteScroll, this);
+            noteColumn->Add(noteScrollBar, 1, wxEXPAND, 0);
+        }
+        rangeButtons[i] = compactButton<wxButton>(parent, id++, _(rangeTexts[i]), wxSize(15, 15));
+        rangeButtons[i]->Bind(wxEVT_BUTTON, &MidiTrackLabel::onRangeButton, this);
+        noteColumn->Add(rangeButtons[i], 0, 0, 0);
+    }
+
+    visualisationButton = compactButton<wxButton>(parent, id++, _("visualisation control"), wxSize(105, 15));
+    visualisationButton->Bind(wxEVT_BUTTON, &MidiTrackLabel::onVisualisationControl, this);
+    visualisationButton->Enable(static_cast<bool>(visualisationControl()));
+    visualisationGroup->Add(visualisationButton, 0, 0, 0);
+}
+
+void MidiTrackLabel::createKeyboard()
+{
+    if (keyboard || !topRow)
+        return;
+    keyboard = new MidiKeyboard(controlParent(), track);
+    topRow->Add(keyboard, 0, wxEXPAND, 0);
+}
+
+wxButton* MidiTrackLabel::getRangeButton(RangeButton button) const
+{
+    switch (button) {
+    case RangeButton::TopUp: return rangeButtons[0];
+    case RangeButton::TopDown: return rangeButtons[1];
+    case RangeButton::BottomUp: return rangeButtons[2];
+    case RangeButton::BottomDown: return rangeButtons[3];
+    }
+    return nullptr;
+}
+
+void MidiTrackLabel::showTrackName()
+{
+    if (track && nameText)
+        nameText->ChangeValue(toWxString(track->getName()));
+}
+
+void MidiTrackLabel::setDataTrack(MidiDataTrack* data)
+{
+    dataTrack = data;
+    showTrackName();
+    if (dataTrack)
+        setChannel(dataTrack->getChannel());
+}
+
+void MidiTrackLabel::setNoteScrollBar(int low, int high)
+{
+    if (noteScrollBar)
+        noteScrollBar->SetScrollbar(highestNoteLimit - high, high - low, highestNoteLimit, high - low, true);
+}
+
+void MidiTrackLabel::showScrollBar()
+{
+    if (track)
+        setNoteScrollBar(track->getLowNote(), track->getHighNote());
+}
+
+void MidiTrackLabel::setChannel(int index)
+{
+    if (channelChoice && index >= 0 && index < 16)
+        channelChoice->SetSelection(index);
+}
+
+void MidiTrackLabel::highlightNote(int note)
+{
+    if (!keyboard)
+        return;
+    keyboard->setHighlightedNote(static_cast<signed char>(note));
+    keyboard->Refresh(true);
+}
+
+void MidiTrackLabel::setPatchName(const wxString& text)
+{
+    if (!patchText)
+        return;
+    patchText->SetLabel(text);
+    sizer->Layout();
+}
+
+void MidiTrackLabel::playNote()
+{
+    if (keyboard)
+        keyboard->preview();
+}
+
+void MidiTrackLabel::setCollapsed(bool on)
+{
+    if (!track)
+        return;
+    collapsed = on;
+    if (collapseButton)
+        collapseButton->SetLabel(on ? _("+") : _("-"));
+    if (on) {
+        expandedHeight = track->getPreferredHeight();
+        track->setPreferredHeight(nameGroup ? nameGroup->GetMinSize().GetHeight() : 0);
+    } else {
+        track->setPreferredHeight(expandedHeight);
+    }
+    track->setCollapsed(on);
+}
+
+// --- groups and row height -----------------------------------------------------
+
+void MidiTrackLabel::addControl(wxSizer* group)
+{
+    groupsColumn->Add(group, 0, wxEXPAND, 0);
+    groups.push_back(group);
+    lastShownHeights.push_back(group->GetMinSize().GetHeight());
+    sizer->Layout();
+}
+
+void MidiTrackLabel::removeControl(wxSizer* group)
+{
+    group->Clear(true);
+    groupsColumn->Detach(group);
+    auto found = std::find(groups.begin(), groups.end(), group);
+    if (found != groups.end()) {
+        lastShownHeights.erase(lastShownHeights.begin() + (found - groups.begin()));
+        groups.erase(found);
+    }
+    sizer->Layout();
+}
+
+void MidiTrackLabel::fitToHeight(int height)
+{
+    const bool full = height > smallestFullRow;
+    if (noteColumn)
+        topRow->Show(noteColumn, full, true);
+    if (keyboard)
+        topRow->Show(keyboard, full);
+    // A hidden group reports no minimum height, so it counts with the height
+    // it had when last shown; else a second fit at the same height would show
+    // it again.
+    std::vector<int> minimumHeights;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        if (groupsColumn->IsShown(groups[i]))
+            lastShownHeights[i] = groups[i]->GetMinSize().GetHeight();
+        minimumHeights.push_back(lastShownHeights[i]);
+    }
+    const std::vector<bool> shown = fitGroupsToHeight(minimumHeights, height);
+    for (size_t i = 0; i < groups.size(); ++i)
+        groupsColumn->Show(groups[i], shown[i], true);
+    sizer->Layout();
+}
+
+void MidiTrackLabel::destroyControls()
+{
+    TrackLabel::destroyControls();
+    lastShownHeights.clear();
+    topRow = groupsColumn = noteColumn = nullptr;
+    nameGroup = switchGroup = velocityGroup = visualisationGroup = nullptr;
+    channelGroup = instrumentGroup = nullptr;
+    patchText = nullptr;
+    collapseButton = patchButton = visualisationButton = nullptr;
+    for (wxButton*& button : rangeButtons)
+        button = nullptr;
+    velocitySlider = nullptr;
+    channelChoice = nullptr;
+    noteScrollBar = nullptr;
+    nameText = nullptr;
+    muteButton = soloButton = nullptr;
+    keyboard = nullptr;
+    // The controls go when the track does, and its data with it.
+    track = nullptr;
+    dataTrack = nullptr;
+}
+
+void MidiTrackLabel::showLoadedState()
+{
+    if (!track)
+        return;
+    if (dataTrack) {
+        dataTrack->setName(track->getName());
+        setChannel(dataTrack->getChannel());
+        if (velocitySlider)
+            velocitySlider->SetValue(std::clamp(static_cast<int>(dataTrack->getVolume() * 100.0f + 0.5f), 0, 100));
+        if (muteButton)
+            muteButton->SetValue(dataTrack->isMuted());
+    }
+    showScrollBar();
+    if (track->isCollapsed() && !collapsed) {
+        // The collapsed height is the track's; what to expand to is not stored.
+        collapsed = true;
+        expandedHeight = loadedExpandedHeight;
+        if (collapseButton)
+            collapseButton->SetLabel(_("+"));
+    }
+}
+
+// --- handlers --------------------------------------------------------------------
+
+void MidiTrackLabel::onCollapse(wxCommandEvent&)
+{
+    if (!track)
+        return;
+    setCollapsed(!collapsed);
+    if (ViewShell* shell = ViewShell::get())
+        shell->layoutTracks();
+}
+
+void MidiTrackLabel::onNameText(wxCommandEvent&)
+{
+    if (track && nameText)
+        track->setName(toModelString(nameText->GetValue()));
+}
+
+void MidiTrackLabel::onMute(wxCommandEvent& event)
+{
+    MidiDataTrack* data = track ? track->getMidiDataTrack() : nullptr;
+    if (!data)
+        return;
+    if (event.IsChecked())
+        data->mute();
+    else
+        data->unmute();
+    Project::markCurrentChanged();
+}
+
+void MidiTrackLabel::onSolo(wxCommandEvent& event)
+{
+    Project* project = Project::getCurrent();
+    if (project && track)
+        project->setSolo(track, event.IsChecked());
+}
+
+void MidiTrackLabel::onPatch(wxCommandEvent&)
+{
+    if (patchChooser())
+        applyPatchChoice(patchChooser()(*this));
+}
+
+void MidiTrackLabel::applyPatchChoice(int result)
+{
+    if (result == patchCancelled || !dataTrack)
+        return;
+    Project* project = Project::getCurrent();
+    const int old = dataTrack->getChannel();
+    if (project && old >= 0 && old < 16)
+        project->releaseMidiChannel(old);
+    if (result == patchDrumSet) {
+        setChannel(9);
+        dataTrack->setChannel(9);
+    } else {
+        int channel = project ? project->allocateMidiChannel() : -1;
+        if (channel == -1)
+            channel = old;
+        dataTrack->setChannel(channel);
+        setChannel(channel);
+        dataTrack->setProgram(static_cast<unsigned>(result));
+        MidiPreview::get().sendProgramChange(static_cast<unsigned char>(channel), static_cast<unsigned char>(result));
+    }
+    Project::markCurrentChanged();
+    if (ViewShell* shell = ViewShell::get())
+        shell->layoutTracks();
+}
+
+void MidiTrackLabel::onChannel(wxCommandEvent& event)
+{
+    if (!dataTrack)
+        return;
+    dataTrack->setChannel(event.GetSelection());
+    Project::markCurrentChanged();
+}
+
+void MidiTrackLabel::onVelocity(wxScrollEvent& event)
+{
+    MidiDataTrack* data = track ? track->getMidiDataTrack() : nullptr;
+    if (!data)
+        return;
+    data->setVolume(static_cast<float>(event.GetPosition()) / 100.0f);
+    Project::markCurrentChanged();
+}
+
+bool MidiTrackLabel::steppedRange(RangeButton button, int& low, int& high)
+{
+    switch (button) {
+    case RangeButton::TopUp:
+        if (high >= highestNoteLimit)
+            return false;
+        ++high;
+        return true;
+    case RangeButton::TopDown:
+        if (high <= low)
+            return false;
+        --high;
+        return true;
+    case RangeButton::BottomUp:
+        if (low >= high)
+            return false;
+        ++low;
+        return true;
+    case RangeButton::BottomDown:
+        if (low <= lowestNoteLimit)
+            return false;
+        --low;
+        return true;
+    }
+    return false;
+}
+
+void MidiTrackLabel::refreshRange()
+{
+    if (track)
+        track->Refresh(true);
+    if (keyboard)
+        keyboard->Refresh(true);
+}
+
+void MidiTrackLabel::onRangeButton(wxCommandEvent& event)
+{
+    if (!track)
+        return;
+    const int offset = event.GetId() - firstControlId;
+    RangeButton button = RangeButton::TopUp;
+    switch (offset) {
+    case 7: button = RangeButton::TopUp; break;
+    case 8: button = RangeButton::TopDown; break;
+    case 10: button = RangeButton::BottomUp; break;
+    case 11: button = RangeButton::BottomDown; break;
+    default: return;
+    }
+    int low = track->getLowNote();
+    int high = track->getHighNote();
+    if (!steppedRange(button, low, high))
+        return;
+    track->setNoteRange(low, high);
+    setNoteScrollBar(low, high);
+    refreshRange();
+}
+
+void MidiTrackLabel::onNoteScroll(wxScrollEvent& event)
+{
+    if (!track)
+        return;
+    track->scrollNoteRange(highestNoteLimit - event.GetPosition());
+    if (keyboard)
+        keyboard->Refresh(true);
+}
+
+void MidiTrackLabel::onVisualisationControl(wxCommandEvent&)
+{
+    if (track && visualisationControl())
+        visualisationControl()(*track);
+}
+
+// --- project file ------------------------------------------------------------
+
+void MidiTrackLabel::serialize(std::ostream& out) const
+{
+    if (!Serialize::beginRecord(this, "MidiTrackLabel", out, [&] {
+            Serialize::saveEach(out, track, dataTrack);
+            wxLogMessage(_("oidmap size after MidiTrackLabel %d"), static_cast<int>(oidMap.size()));
+        }))
+        return;
+    Serialize::writeRef(track, out);
+    Serialize::writeRef(dataTrack, out);
+    out.put('\n');
+}
+
+void MidiTrackLabel::serialize(std::istream& in)
+{
+    track = dynamic_cast<MidiTrack*>(Serialize::readRef(in));
+    if (!track) {
+        Serialize::reportDamage("a MIDI panel without its track");
+        return;
+    }
+    Serializable* data = Serialize::readRef(in);
+    dataTrack = dynamic_cast<MidiDataTrack*>(data);
+    if (data && !dataTrack) {
+        Serialize::reportDamage("a MIDI panel controlling something that is not MIDI data");
+        return;
+    }
+    showTrackName();
+    // The data's own record comes later in the file: its channel, volume and
+    // mute are shown once the whole load is done (showLoadedState).
+    createKeyboard();
+    showScrollBar();
+    sizer->Layout();
+}
+
+Serializable* MidiTrackLabel::create(std::istream& in)
+{
+    return Serialize::enterCreated(new MidiTrackLabel(nullptr), in);
+}
