@@ -38,6 +38,7 @@ public:
 protected:
     void completePaintInfo(PaintInfo& info) const override
     {
+        info.hasNoteRange = true;
         info.lowNote = 35;
         info.highNote = 50;
         info.rowHeight = info.height / 16.0;

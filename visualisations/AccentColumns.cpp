@@ -45,12 +45,6 @@ int bandEdge(int band, int height)
     return static_cast<int>(static_cast<float>(height) - static_cast<float>(band) * d);
 }
 
-int noteRowTop(int note, int height, int low, int high)
-{
-    const double rowHeight = static_cast<double>(height) / (high - low + 1);
-    return static_cast<int>(rowHeight * (high - note));
-}
-
 std::vector<double> weightedStrip(const std::vector<const std::vector<double>*>& signals,
                                   const std::vector<double>& weights)
 {

@@ -1,8 +1,8 @@
 #pragma once
 // The arithmetic of the band-accent pictures (the band-accent view and the
 // drum strips), as functions of numbers: which signal frame a pixel column
-// shows, the grey level of a value, the rows of each band and of a key row,
-// the weighted strip signal, and whole pictures in a plain RGB buffer (so a
+// shows, the grey level of a value, the rows of each band, the weighted
+// strip signal, and whole pictures in a plain RGB buffer (so a
 // paint is one bitmap, not one line per column and band).
 
 #include "visualisations/WaveformImage.h"
@@ -34,10 +34,6 @@ std::uint8_t stripLevel(double v);
 // Band-accent view, window height h: edge i = trunc(h - i * h / 36) (single
 // precision). Band i covers the rows edge(i + 1) + 1 to edge(i).
 int bandEdge(int band, int height);
-
-// The top row of a note's row on a MIDI track showing low..high in height
-// pixels: trunc(height / (high - low + 1) x (high - note)), double precision.
-int noteRowTop(int note, int height, int low, int high);
 
 // The weighted sum of the band signals, frame by frame, as long as the
 // longest signal; a null signal counts as empty.

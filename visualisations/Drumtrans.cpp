@@ -5,6 +5,7 @@
 #include "visualisations/AccentColumns.h"
 #include "visualisations/DrumPresets.h"
 #include "visualisations/DrumTrackHost.h"
+#include "visualisations/NoteRows.h"
 #include "visualisations/PaintInfo.h"
 #include "visualisations/RulerVis.h"
 #include "visualisations/TrackView.h"
@@ -291,11 +292,12 @@ bool Drumtrans::drawStrip(const PaintInfo& info)
         return false;
     if (stripValues.empty() && !computeStripValues())
         return false;
-    if (!info.dc || info.width <= 0 || info.highNote < info.lowNote || !(info.pixelsPerSecond > 0.0))
+    if (!info.dc || !info.hasNoteRange || info.width <= 0 || info.highNote < info.lowNote ||
+        !(info.pixelsPerSecond > 0.0))
         return false;
     const int key = model.getKey();
-    const int top = std::max(noteRowTop(key, info.height, info.lowNote, info.highNote), 0);
-    const int bottom = std::min(noteRowTop(key - 1, info.height, info.lowNote, info.highNote), info.height);
+    const int top = std::max(noteToY(key, info), 0);
+    const int bottom = std::min(noteToY(key - 1, info), info.height);
     // A key outside the shown range lies outside the window.
     if (bottom <= top)
         return true;

@@ -94,6 +94,7 @@ public:
 protected:
     void completePaintInfo(PaintInfo& info) const override
     {
+        info.hasNoteRange = true;
         info.lowNote = low;
         info.highNote = high;
         info.rowHeight = static_cast<double>(info.height) / (high - low + 1);

@@ -263,12 +263,3 @@ TEST(AccentColumns, BandAccentPictureShowsEachBandInItsRows)
     renderBandAccents(small, signals, frameMapping(1.0, 0.0, 1.0), 3, 20);
     EXPECT_EQ(small.at(1, 19).red, 100);
 }
-
-TEST(AccentColumns, NoteRowsAsTheMidiTrackLaysThemOut)
-{
-    EXPECT_EQ(noteRowTop(76, 290, 48, 76), 0);
-    EXPECT_EQ(noteRowTop(48, 290, 48, 76), 280);
-    EXPECT_EQ(noteRowTop(47, 290, 48, 76), 290);
-    EXPECT_EQ(noteRowTop(60, 300, 48, 76), 165); // 300 / 29 x 16 = 165.5
-    EXPECT_LT(noteRowTop(80, 290, 48, 76), 0);
-}
