@@ -15,7 +15,7 @@
 #include "visualisations/DrumPresets.h"
 #include "visualisations/Drumtrans.h"
 #include "visualisations/DrumtransDialog.h"
-#include "visualisations/tests/DrumTrackStandIn.h"
+#include "visualisations/tests/DrumTestSupport.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -28,94 +28,9 @@
 #include <sstream>
 
 using namespace viewtest;
-using drumtest::StandInMidiTrack;
+using namespace drumtest;
 
 namespace {
-
-// Made-up band signals, 1000 frames: bands 0-2 count 0..9 over and over,
-// bands 5-12 count 0..6, every other band 0; band 36 empty, as an analysis
-// leaves it.
-MeterResult* madeUpMeter()
-{
-    auto* result = new MeterResult;
-    result->bars = new std::vector<double>{0.5, 2.5};
-    result->beats = new std::vector<double>{0.5, 1.0, 1.5, 2.0, 2.5};
-    result->tatums = new std::vector<double>{0.5, 0.75, 1.0};
-    result->bandAccents = new std::vector<std::vector<double>*>;
-    for (int band = 0; band < 37; ++band) {
-        auto* signal = new std::vector<double>;
-        if (band < 36)
-            for (int frame = 0; frame < 1000; ++frame)
-                signal->push_back(band < 3 ? frame % 10 : (band >= 5 && band <= 12 ? frame % 7 : 0));
-        result->bandAccents->push_back(signal);
-    }
-    return result;
-}
-
-// The levels a strip with these weights shows in its columns 0..width-1 at
-// one frame per column from frame 0, computed from the project's signals.
-std::vector<std::uint8_t> expectedLevels(const Project* project, const std::vector<double>& weights, int width)
-{
-    std::vector<const std::vector<double>*> signals;
-    for (unsigned band = 0; band < 37; ++band)
-        signals.push_back(project->bandAccentSignal(band));
-    std::vector<double> values = weightedStrip(signals, weights);
-    normaliseStrip(values);
-    return stripColumnLevels(values, frameMapping(bandAccentFrameRate, 0.0, bandAccentFrameRate), width);
-}
-
-std::vector<int> rowLevels(const wxImage& image, int y, int width)
-{
-    std::vector<int> levels;
-    for (int x = 0; x < width; ++x)
-        levels.push_back(image.GetRed(x, y));
-    return levels;
-}
-
-// Where two rows of levels differ, for the failure message.
-std::string differences(const std::vector<int>& a, const std::vector<int>& b)
-{
-    std::string text;
-    for (size_t x = 0; x < a.size() && x < b.size(); ++x)
-        if (a[x] != b[x])
-            text += std::to_string(x) + ": " + std::to_string(a[x]) + "/" + std::to_string(b[x]) + " ";
-    return text;
-}
-
-// A row's levels with the columns of the stand-in's note (100 to 119) left out.
-std::vector<int> withNote(std::vector<int> levels)
-{
-    for (int x = 100; x < 120 && x < static_cast<int>(levels.size()); ++x)
-        levels[x] = -1;
-    return levels;
-}
-
-std::vector<int> asInts(const std::vector<std::uint8_t>& levels)
-{
-    return std::vector<int>(levels.begin(), levels.end());
-}
-
-bool isRed(const wxImage& image, int x, int y)
-{
-    return image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 0 && image.GetBlue(x, y) == 0;
-}
-
-int checkBoxOf(int key)
-{
-    for (int row = 1; row < drumPresetCount(); ++row)
-        if (drumPresets()[row].key == key)
-            return row - 1;
-    return -1;
-}
-
-std::vector<Drumtrans*> stripsOf(const Track* track)
-{
-    std::vector<Drumtrans*> strips;
-    for (Visualisation* visualisation : track->getVisualisations())
-        if (auto* strip = dynamic_cast<Drumtrans*>(visualisation))
-            strips.push_back(strip);
-    return strips;
-}
 
 class DrumTest : public ViewTest {
 protected:
