@@ -194,14 +194,6 @@ void MidiTrack::updateBackgroundShown()
     backgroundShown = shown;
 }
 
-bool MidiTrack::removeControlGroup(wxSizer* group)
-{
-    if (!Track::removeControlGroup(group))
-        return false;
-    delete group;
-    return true;
-}
-
 // --- painting ----------------------------------------------------------------------
 
 void MidiTrack::completePaintInfo(PaintInfo& info) const

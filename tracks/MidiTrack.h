@@ -67,7 +67,7 @@ public:
     // Hz of the notes just below and just above the shown range.
     void getFrequencyRange(double& low, double& high) const;
 
-    void setBackgroundShown(bool on) { backgroundShown = on; }
+    void setBackgroundShown(bool on) override { backgroundShown = on; }
     bool isBackgroundShown() const { return backgroundShown; }
 
     // --- drum transcription (DrumTrackHost) -----------------------------------
@@ -76,9 +76,6 @@ public:
     void showNoteRange(int low, int high) override;
     void makeDrumTrack() override;
     void updateBackgroundShown() override;
-    // The MIDI panel destroys a removed group's windows and leaves the group
-    // sizer to the caller: it is deleted here, as the base panel does.
-    bool removeControlGroup(wxSizer* group) override;
 
     // The note rows (see NoteRows.h), for callers that know the track.
     static int noteToY(int note, int height, int low, int high);
