@@ -21,6 +21,13 @@ DrumtransDialog::DrumtransDialog(wxWindow* parent, wxWindowID id, TrackView* mid
     Bind(wxEVT_CLOSE_WINDOW, &DrumtransDialog::onClose, this);
 }
 
+void DrumtransDialog::run(wxWindow* parent, TrackView* track)
+{
+    DrumtransDialog dialog(parent, 99, track, "Drum transcription", wxDefaultPosition, wxDefaultSize,
+                           wxCAPTION | wxCLOSE_BOX | wxDIALOG_NO_PARENT);
+    dialog.ShowModal();
+}
+
 void DrumtransDialog::createControls()
 {
     wxBoxSizer* dialogSizer = new wxBoxSizer(wxHORIZONTAL);

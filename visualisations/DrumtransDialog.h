@@ -28,6 +28,10 @@ public:
                     const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                     long style = wxCAPTION | wxCLOSE_BOX | wxDIALOG_NO_PARENT);
 
+    // The drum-transcription command's last step: the dialog for track
+    // (a MIDI track), modal over parent, destroyed when it returns.
+    static void run(wxWindow* parent, TrackView* track);
+
     // Box i belongs to preset row i + 1.
     const std::vector<wxCheckBox*>& getCheckBoxes() const { return checkBoxes; }
     wxButton* getCreateButton() const { return createButton; }

@@ -5,6 +5,7 @@
 
 #include "model/MidiDataTrack.h"
 #include "model/tests/AudioTestFiles.h"
+#include "testsupport/ModalAnswer.h"
 #include "tracks/MidiTrack.h"
 #include "tracks/MidiTrackLabel.h"
 #include "tracks/tests/ViewTestSupport.h"
@@ -13,6 +14,7 @@
 #include "visualisations/MidiTrackEditor.h"
 #include "visualisations/tests/DrumTestSupport.h"
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/scrolbar.h>
@@ -196,4 +198,39 @@ TEST_F(DrumMidiTrack, DamagedStripRecordsRefuseTheFile)
         EXPECT_FALSE(frame->loadProject(file("damaged.qvt"))) << c.value;
         EXPECT_TRUE(log.contains(c.error, wxLOG_Error)) << c.value << ": " << log.errorsText();
     }
+}
+
+// The command's last step: the modal dialog for the chosen track; Create
+// there makes the strips, the title bar's close box nothing.
+TEST_F(DrumMidiTrack, TheCommandsDialogRunsModallyForItsTrack)
+{
+    MidiTrack* track = addTrack();
+    ASSERT_NE(track, nullptr);
+    bool create = false;
+    guitest::ModalAnswer answer([&](wxDialog* shown) {
+        auto* dialog = dynamic_cast<DrumtransDialog*>(shown);
+        EXPECT_NE(dialog, nullptr);
+        EXPECT_EQ(shown->GetId(), 99);
+        if (!dialog || !create) {
+            guitest::closeByTitleBar(shown);
+            return guitest::ModalAnswer::KeepRunning;
+        }
+        dialog->getCheckBoxes()[2]->SetValue(true); // "Ac. Snare"
+        wxButton* button = dialog->getCreateButton();
+        shown->CallAfter([button] {
+            wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+            click.SetEventObject(button);
+            button->ProcessWindowEvent(click);
+        });
+        return guitest::ModalAnswer::KeepRunning;
+    });
+    DrumtransDialog::run(frame, track);
+    EXPECT_TRUE(stripsOf(track).empty());
+    EXPECT_NE(track->getMidiDataTrack()->getChannel(), 9);
+    create = true;
+    DrumtransDialog::run(frame, track);
+    ASSERT_EQ(stripsOf(track).size(), 1u);
+    EXPECT_EQ(stripsOf(track)[0]->getKey(), 38);
+    EXPECT_EQ(answer.count(), 2);
+    EXPECT_EQ(answer.results(), (std::vector<int>{0, 0}));
 }
