@@ -1,7 +1,8 @@
 // Real project files through the real readers: projects saved by the program
-// (audio rows, rulers synchronised through their links, a meter, a band-accent
-// view), kept in tests/corpus with their sample files, opened as they are and
-// in many damaged forms. The model's fuzzer reads the same files with stand-ins for
+// (audio rows, rulers synchronised through their links, a meter, MIDI rows, a
+// drum track with drum strips, band-accent views), kept in tests/corpus with
+// their sample files, opened as they are and in many damaged forms. The
+// model's fuzzer reads the same files with stand-ins for
 // the windows; this replay reaches the records of the track windows, their
 // panels and the visualisations. Each form must open or be refused with an
 // error, never crash or leak (the sanitizer builds), and what opens must save
@@ -20,6 +21,7 @@
 #include "tracks/RulerTrackLabel.h"
 #include "tracks/tests/ViewTestSupport.h"
 #include "visualisations/BandAccents.h"
+#include "visualisations/Drumtrans.h"
 
 #include <wx/button.h>
 #include <wx/slider.h>
@@ -203,6 +205,23 @@ TEST_F(ProjectFileReplay, DISABLED_WriteTheCorpus)
     take->addVisualisation(accents, true);
     accents->setVisible(false);
     write("band_accents.qvt");
+
+    // A drum track: two drum strips under the notes (the second hidden) and a
+    // band-accent view, on channel 9, its range narrowed to the drums.
+    frame->closeProject();
+    frame->newProject();
+    setMeter();
+    auto* drums = dynamic_cast<MidiTrack*>(project()->addMidiTrack(nullptr, "Drums"));
+    ASSERT_NE(drums, nullptr);
+    auto* kick = new Drumtrans(drums, 36);
+    drums->insertDrumStrip(kick);
+    auto* hihat = new Drumtrans(drums, 42);
+    drums->insertDrumStrip(hihat);
+    hihat->setVisible(false);
+    drums->addVisualisation(new BandAccents(drums), false);
+    drums->showNoteRange(36, 42);
+    drums->makeDrumTrack();
+    write("drum_track.qvt");
 }
 
 TEST_F(ProjectFileReplay, RealProjectsOpenAndSaveTheSameBytes)
