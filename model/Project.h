@@ -165,6 +165,9 @@ public:
     // out: a copy of signal index; returns its frame rate, or 0.0 (out empty)
     // for an index past the signals.
     double getBandAccent(std::vector<double>& out, unsigned index) const;
+    // Signal index itself, or null past the signals: for readers that would
+    // otherwise copy every band at each use. Valid until the next setMeter.
+    const std::vector<double>* bandAccentSignal(unsigned index) const;
     // Writes the .met file; false (error logged) when it could not be written.
     bool writeMeterFile(const std::string& path) const;
 

@@ -100,6 +100,11 @@ double Project::getBandAccent(std::vector<double>& out, unsigned index) const
     return bandAccentRate;
 }
 
+const std::vector<double>* Project::bandAccentSignal(unsigned index) const
+{
+    return index < bandAccents.size() ? &bandAccents[index] : nullptr;
+}
+
 namespace {
 
 // One number per line in the stream's default form (6 significant digits),

@@ -3,7 +3,9 @@
 #include "model/MidiDataTrack.h"
 #include "model/Project.h"
 #include "model/Serialize.h"
+#include "tracks/MidiKeyboard.h"
 #include "tracks/MidiTrackLabel.h"
+#include "visualisations/BackgroundLayer.h"
 #include "visualisations/MeterGrid.h"
 #include "visualisations/MidiTrackEditor.h"
 #include "visualisations/MouseInfo.h"
@@ -13,6 +15,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 
 #include <algorithm>
@@ -147,6 +150,58 @@ void MidiTrack::setLabelCollapsed(bool on)
 {
     if (MidiTrackLabel* panel = getMidiLabel())
         panel->setCollapsed(on);
+}
+
+// --- drum transcription ------------------------------------------------------------
+
+void MidiTrack::insertDrumStrip(Visualisation* strip)
+{
+    if (!strip)
+        return;
+    // Under the notes of its row: before the editor, after a salience image.
+    const auto at = visualisations.begin() +
+                    static_cast<std::ptrdiff_t>(BackgroundLayer::underNotesIndex(visualisations, editor));
+    visualisations.insert(at, strip);
+    strip->setHolder(this);
+    strip->attachMenu(this, contextMenu);
+    updateBackgroundShown();
+}
+
+void MidiTrack::showNoteRange(int low, int high)
+{
+    setNoteRange(low, high);
+    if (MidiTrackLabel* panel = getMidiLabel()) {
+        panel->setNoteScrollBar(lowNote, highNote);
+        if (panel->getKeyboard())
+            panel->getKeyboard()->Refresh(true);
+    }
+    Refresh(true);
+}
+
+void MidiTrack::makeDrumTrack()
+{
+    if (MidiDataTrack* data = getMidiDataTrack()) {
+        // A channel the track took from the project goes back to it, or
+        // repeated runs would use the project's channels up.
+        const int old = data->getChannel();
+        Project* project = Project::getCurrent();
+        if (project && old >= 0 && old < 16 && old != 9)
+            project->releaseMidiChannel(old);
+        data->setChannel(9);
+    }
+    if (MidiTrackLabel* panel = getMidiLabel()) {
+        panel->setPatchName(_("Drumset"));
+        panel->setChannel(9);
+    }
+    Project::markCurrentChanged();
+}
+
+void MidiTrack::updateBackgroundShown()
+{
+    const bool shown = BackgroundLayer::anyShown(visualisations);
+    if (shown != backgroundShown)
+        Refresh(true);
+    backgroundShown = shown;
 }
 
 // --- painting ----------------------------------------------------------------------
@@ -301,7 +356,12 @@ void MidiTrack::serialize(std::istream& in)
     if (std::find(visualisations.begin(), visualisations.end(), editor) == visualisations.end()) {
         editor = nullptr;
         Serialize::reportDamage("a MIDI track that does not show its MIDI editor");
+        return;
     }
+    // The flag follows the list, whatever the record says; the background
+    // views read after this record compute it again once they know whether
+    // they are shown.
+    backgroundShown = BackgroundLayer::anyShown(visualisations);
 }
 
 Serializable* MidiTrack::create(std::istream& in)

@@ -9,10 +9,13 @@
 // Every visualisation on a MIDI track maps notes to rows through the note
 // fields of its PaintInfo (hasNoteRange, lowNote, highNote, rowHeight) and
 // noteToY / noteHeight, so they all line up. Views that cover the notes with
-// an opaque picture (salience image, drum strips) go to the front of the list
-// (addVisualisation(view, false)) and set the background flag, which the
+// an opaque picture (salience image, drum strips: BackgroundLayer) lie under
+// the notes: the salience image at the front of the list, new drum strips
+// just before the editor (insertDrumStrip). The background flag, which the
 // editor and the grids read from PaintInfo::backgroundShown to draw in
-// colours that stay visible on top.
+// colours that stay visible on top, is computed from the list
+// (updateBackgroundShown) whenever such a view is shown, hidden, added,
+// deleted or loaded.
 //
 // The editor's rubber-band tool draws a selection rectangle over the notes
 // with drawSelection; it is redrawn by every paint until clearSelection.
@@ -20,6 +23,7 @@
 // GUI thread only.
 
 #include "tracks/Track.h"
+#include "visualisations/DrumTrackHost.h"
 
 #include <wx/bitmap.h>
 
@@ -28,7 +32,7 @@ class MidiTrackEditor;
 class MidiTrackLabel;
 class wxPaintEvent;
 
-class MidiTrack : public Track {
+class MidiTrack : public Track, public DrumTrackHost {
 public:
     static constexpr int defaultLowNote = 48;
     static constexpr int defaultHighNote = 76;
@@ -65,6 +69,13 @@ public:
 
     void setBackgroundShown(bool on) override { backgroundShown = on; }
     bool isBackgroundShown() const { return backgroundShown; }
+
+    // --- drum transcription (DrumTrackHost) -----------------------------------
+    void insertDrumStrip(Visualisation* strip) override;
+    // setNoteRange, then the panel's scroll bar and keyboard, and a repaint.
+    void showNoteRange(int low, int high) override;
+    void makeDrumTrack() override;
+    void updateBackgroundShown() override;
 
     // The note rows (see NoteRows.h), for callers that know the track.
     static int noteToY(int note, int height, int low, int high);

@@ -8,6 +8,8 @@
 #include "tracks/RulerTrack.h"
 #include "tracks/RulerTrackLabel.h"
 #include "visualisations/AudioTrackEditor.h"
+#include "visualisations/BandAccents.h"
+#include "visualisations/Drumtrans.h"
 #include "visualisations/MeterGrid.h"
 #include "visualisations/MidiTrackEditor.h"
 #include "visualisations/NoteGrid.h"
@@ -28,4 +30,6 @@ void registerViewFactories()
     Serialize::setFactory("NoteGrid", &NoteGrid::create);
     Serialize::setFactory("MeterGrid", &MeterGrid::create);
     Serialize::setFactory("Saliance2Visualisation", &SalienceVisualisation::create);
+    Serialize::setFactory("Drumtrans", &Drumtrans::create);
+    Serialize::setFactory("BandAccents", &BandAccents::create);
 }

@@ -1,7 +1,8 @@
 // Real project files through the real readers: projects saved by the program
-// (audio rows, rulers synchronised through their links, a meter), kept in
-// tests/corpus with their sample files, opened as they are and in many
-// damaged forms. The model's fuzzer reads the same files with stand-ins for
+// (audio rows, rulers synchronised through their links, a meter, MIDI rows, a
+// drum track with drum strips, band-accent views), kept in tests/corpus with
+// their sample files, opened as they are and in many damaged forms. The
+// model's fuzzer reads the same files with stand-ins for
 // the windows; this replay reaches the records of the track windows, their
 // panels and the visualisations. Each form must open or be refused with an
 // error, never crash or leak (the sanitizer builds), and what opens must save
@@ -19,6 +20,8 @@
 #include "model/MidiDataTrack.h"
 #include "tracks/RulerTrackLabel.h"
 #include "tracks/tests/ViewTestSupport.h"
+#include "visualisations/BandAccents.h"
+#include "visualisations/Drumtrans.h"
 
 #include <wx/button.h>
 #include <wx/slider.h>
@@ -161,14 +164,17 @@ TEST_F(ProjectFileReplay, DISABLED_WriteTheCorpus)
     collapse.SetEventObject(panel->getCollapseButton());
     panel->getCollapseButton()->GetEventHandler()->ProcessEvent(collapse);
     ASSERT_TRUE(right->isCollapsed());
-    auto* result = new MeterResult;
-    result->bars = new std::vector<double>{0.5, 2.5};
-    result->beats = new std::vector<double>{0.5, 1.0, 1.5, 2.0, 2.5};
-    result->tatums = new std::vector<double>{0.75, 1.25};
-    result->bandAccents = new std::vector<std::vector<double>*>;
-    for (int band = 0; band < 37; ++band)
-        result->bandAccents->push_back(new std::vector<double>(band == 36 ? 0 : 3, band / 10.0));
-    project()->setMeter(result);
+    const auto setMeter = [&] {
+        auto* result = new MeterResult;
+        result->bars = new std::vector<double>{0.5, 2.5};
+        result->beats = new std::vector<double>{0.5, 1.0, 1.5, 2.0, 2.5};
+        result->tatums = new std::vector<double>{0.75, 1.25};
+        result->bandAccents = new std::vector<std::vector<double>*>;
+        for (int band = 0; band < 37; ++band)
+            result->bandAccents->push_back(new std::vector<double>(band == 36 ? 0 : 3, band / 10.0));
+        project()->setMeter(result);
+    };
+    setMeter();
     write("rulers_audio_meter.qvt");
 
     // A MIDI row with notes in a placement linked twice, its range moved, its
@@ -197,12 +203,40 @@ TEST_F(ProjectFileReplay, DISABLED_WriteTheCorpus)
     ASSERT_NE(frame->addAnalysisMidiTrack(), nullptr);
     guitest::pump();
     write("startup_salience.qvt");
+
+    // An audio row showing the band accents of a meter, hidden.
+    frame->closeProject();
+    frame->newProject();
+    AudioTrack* take = importTake("accents", 300);
+    ASSERT_NE(take, nullptr);
+    setMeter();
+    auto* accents = new BandAccents(take);
+    take->addVisualisation(accents, true);
+    accents->setVisible(false);
+    write("band_accents.qvt");
+
+    // A drum track: two drum strips under the notes (the second hidden) and a
+    // band-accent view, on channel 9, its range narrowed to the drums.
+    frame->closeProject();
+    frame->newProject();
+    setMeter();
+    auto* drums = dynamic_cast<MidiTrack*>(project()->addMidiTrack(nullptr, "Drums"));
+    ASSERT_NE(drums, nullptr);
+    auto* kick = new Drumtrans(drums, 36);
+    drums->insertDrumStrip(kick);
+    auto* hihat = new Drumtrans(drums, 42);
+    drums->insertDrumStrip(hihat);
+    hihat->setVisible(false);
+    drums->addVisualisation(new BandAccents(drums), false);
+    drums->showNoteRange(36, 42);
+    drums->makeDrumTrack();
+    write("drum_track.qvt");
 }
 
 TEST_F(ProjectFileReplay, RealProjectsOpenAndSaveTheSameBytes)
 {
     const std::vector<fs::path> projects = corpusProjects();
-    ASSERT_GE(projects.size(), 2u);
+    ASSERT_GE(projects.size(), 3u);
     for (const fs::path& project : projects) {
         SCOPED_TRACE(project.filename().string());
         const wxString path = file(project.filename().string());
