@@ -5,6 +5,7 @@
 #include "model/Project.h"
 #include "model/SalienceStore.h"
 #include "model/Serialize.h"
+#include "visualisations/DrumTrackHost.h"
 #include "visualisations/PaintInfo.h"
 #include "visualisations/SalienceImageGeometry.h"
 #include "visualisations/TrackView.h"
@@ -185,12 +186,22 @@ void SalienceVisualisation::showInput(AudioDataTrack* data)
     showWithInput();
 }
 
+// The track's flag follows every layer under its notes (drum strips too), so
+// hiding the image keeps it while a strip is still shown.
+void SalienceVisualisation::updateOwnerBackground(TrackView& owner)
+{
+    if (auto* host = dynamic_cast<DrumTrackHost*>(&owner))
+        host->updateBackgroundShown();
+    else
+        owner.setBackgroundShown(visible);
+}
+
 void SalienceVisualisation::showWithInput()
 {
     visible = true;
     checkMenuItem(ID_ShowSelectInput);
     if (TrackView* owner = noteTrack()) {
-        owner->setBackgroundShown(true);
+        updateOwnerBackground(*owner);
         owner->getWindow()->Refresh(true);
     }
 }
@@ -202,7 +213,7 @@ void SalienceVisualisation::hide()
     visible = false;
     checkMenuItem(ID_Hide);
     if (TrackView* owner = noteTrack()) {
-        owner->setBackgroundShown(false);
+        updateOwnerBackground(*owner);
         owner->getWindow()->Refresh(true);
     }
 }
@@ -402,6 +413,10 @@ void SalienceVisualisation::serialize(std::istream& in)
     recordThird = third;
     placeControls();
     checkMenuItem(visible ? ID_ShowSelectInput : ID_Hide);
+    // The track's record, read first, computed its flag before this image
+    // was shown.
+    if (auto* host = dynamic_cast<DrumTrackHost*>(owner))
+        host->updateBackgroundShown();
 }
 
 Serializable* SalienceVisualisation::create(std::istream& in)

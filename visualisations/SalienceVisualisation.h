@@ -23,6 +23,7 @@
 // GUI thread only. The store's worker writes the matrix; render reads it
 // under the store's mutex.
 
+#include "visualisations/BackgroundLayer.h"
 #include "visualisations/Visualisation.h"
 
 #include <wx/bitmap.h>
@@ -39,7 +40,7 @@ class wxSizer;
 class wxSlider;
 class wxStaticBoxSizer;
 
-class SalienceVisualisation : public Visualisation {
+class SalienceVisualisation : public Visualisation, public BackgroundLayer {
 public:
     // Context submenu ids, bound on the track window.
     enum { ID_ShowSelectInput = 8911, ID_Hide = 8910 };
@@ -83,6 +84,7 @@ public:
     bool showsStore(const SalienceStore* store) const;
 
     bool isVisible() const { return visible; }
+    bool isBackgroundShown() const override { return visible; }
     AudioDataTrack* getInput() const { return input; }
     wxSlider* getNegWeightSlider() const { return negWeightSlider; }
     wxSlider* getGainSlider() const { return gainSlider; }
@@ -114,6 +116,7 @@ private:
     // The input's store, null without input or store.
     SalienceStore* inputStore() const;
     void showWithInput();
+    void updateOwnerBackground(TrackView& owner);
     void applySlider(wxScrollEvent& event, bool gain);
     // The rendered pixels into the kept picture (reused while its size stays).
     void copyToPicture(int width, int height);
