@@ -10,12 +10,14 @@
 #include "dialogs/DialogAudioImportUi.h"
 #include "dialogs/DialogMidiImportUi.h"
 #include "model/Project.h"
+#include "model/SalienceStore.h"
 #include "playback/AudioSettingsDialog.h"
 #include "playback/MidiConfDia.h"
 #include "playback/PlaybackRate.h"
-#include "model/SalienceStore.h"
 #include "playback/Sequencer.h"
 #include "session/ProjectSession.h"
+#include "visualisations/DrumtransDialog.h"
+#include "visualisations/TrackView.h"
 
 #include <wx/log.h>
 #include <wx/scrolbar.h>
@@ -51,6 +53,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_MENU(MainFrame::ID_Stop, MainFrame::onStop)
     EVT_MENU(MainFrame::ID_AudioPreferences, MainFrame::onAudioPreferences)
     EVT_MENU(MainFrame::ID_RunTranscriber, MainFrame::onRunAnalysers)
+    EVT_MENU(MainFrame::ID_DrumTranscription, MainFrame::onDrumTranscription)
     EVT_MENU(MainFrame::ID_MidiPreferences, MainFrame::onMidiPreferences)
     EVT_SIZE(MainFrame::onSize)
     EVT_MENU(MainFrame::ID_SelectTool, MainFrame::onSelectTool)
@@ -80,6 +83,9 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     Bind(meterReadyEventType, &MainFrame::onMeterAnalysisDone, this);
     Bind(wxEVT_CHAR_HOOK, &MainFrame::onCharHook, this);
     SalienceStore::setRepaintHandler([this](SalienceStore& store) { refreshSalienceRows(store); });
+    setDrumDialogOpener([this](ProjectTrack& midiTrack) {
+        DrumtransDialog::run(this, dynamic_cast<TrackView*>(&midiTrack));
+    });
     createControls();
     prompts = std::make_unique<DialogSessionPrompts>(this);
     session = std::make_unique<ProjectSession>(*this, *prompts, this);
@@ -411,6 +417,11 @@ ProjectTrack* MainFrame::selectAudioTrack(const wxString& title)
 void MainFrame::runAnalysers(ProjectTrack* audioTrack)
 {
     session->runAnalysers(audioTrack);
+}
+
+void MainFrame::onDrumTranscription(wxCommandEvent&)
+{
+    runDrumTranscription();
 }
 
 void MainFrame::onRunAnalysers(wxCommandEvent&)

@@ -93,6 +93,7 @@ public:
         ID_PauseTool = 1089,
         ID_ImportAnnotations = 1091,
         ID_ExportAnnotations = 1092,
+        ID_DrumTranscription = 1093,
         ID_YScrollBar = 1800,
         ID_YScaleSlider = 1801,
         ID_RateSlider = 1802,
@@ -233,6 +234,7 @@ private:
     void onAudioPreferences(wxCommandEvent& event);
     void onMidiPreferences(wxCommandEvent& event);
     void onRunAnalysers(wxCommandEvent& event);
+    void onDrumTranscription(wxCommandEvent& event);
     void onMeterAnalysisDone(wxThreadEvent& event);
     // Key events typed while the window itself has the focus go to the
     // project's active track.

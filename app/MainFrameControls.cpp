@@ -205,6 +205,7 @@ void MainFrame::createMenus()
 
     transcriptionMenu = new wxMenu;
     transcriptionMenu->Append(ID_RunTranscriber, "&Run transcriber");
+    transcriptionMenu->Append(ID_DrumTranscription, "&Drum transcription...");
     menuBar->Append(transcriptionMenu, "Tr&anscription");
 
     auto* preferencesMenu = new wxMenu;
@@ -219,7 +220,8 @@ void MainFrame::createMenus()
     SetMenuBar(menuBar);
 
     for (int id : {ID_ImportMidi, ID_ExportMidi, ID_PlayPause, ID_Stop, ID_Pause, ID_RunTranscriber,
-                   ID_SaveProject, ID_SaveProjectAs, ID_WriteMeterFile, ID_ImportAnnotations, ID_ExportAnnotations})
+                   ID_SaveProject, ID_SaveProjectAs, ID_WriteMeterFile, ID_ImportAnnotations, ID_ExportAnnotations,
+                   ID_DrumTranscription})
         enableMenuItem(id, false);
 }
 
@@ -234,7 +236,7 @@ void MainFrame::enableProjectCommands()
 {
     for (int id : {ID_PlayPause, ID_Pause, ID_Stop, ID_SaveProject, ID_SaveProjectAs, ID_WriteMeterFile})
         enableMenuItem(id, true);
-    for (int id : {ID_ImportMidi, ID_ExportMidi, ID_ImportAnnotations, ID_ExportAnnotations})
+    for (int id : {ID_ImportMidi, ID_ExportMidi, ID_ImportAnnotations, ID_ExportAnnotations, ID_DrumTranscription})
         enableMenuItem(id, true);
     toolbar->Enable(true);
 }

@@ -231,7 +231,7 @@ void MainFrame::projectClosing()
     // They would hand their devices to the sequencer, which closes next.
     AudioSettingsDialog::closeAll();
     transport.setSequencer(nullptr);
-    for (int id : {ID_ImportMidi, ID_ExportMidi, ID_ImportAnnotations, ID_ExportAnnotations})
+    for (int id : {ID_ImportMidi, ID_ExportMidi, ID_ImportAnnotations, ID_ExportAnnotations, ID_DrumTranscription})
         enableMenuItem(id, false);
     enableMenuItem(ID_RunTranscriber, false);
     for (int id : {ID_PlayPause, ID_Pause, ID_Stop, ID_SaveProject, ID_SaveProjectAs, ID_WriteMeterFile})

@@ -19,9 +19,13 @@
 #include "tracks/tests/MidiTestFrame.h"
 #include "tracks/tests/ViewTestSupport.h"
 #include "visualisations/AudioTrackEditor.h"
+#include "visualisations/Drumtrans.h"
+#include "visualisations/DrumtransDialog.h"
 #include "visualisations/SalienceVisualisation.h"
 
 #include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/menu.h>
 #include <wx/utils.h>
 
 #include <cmath>
@@ -250,6 +254,42 @@ TEST_F(AnalysisCommands, WithAMeterTheDrumCommandStartsNoAnalysis)
     EXPECT_EQ(frame->getAnalyses().count(), 0u);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(answer.count(), 0);
+}
+
+// The command has no menu item of its own in the design; the Transcription
+// menu offers it, and its last step is the drum dialog on the chosen track.
+TEST_F(AnalysisCommands, DrumTranscriptionFromTheMenuPutsStripsOnTheChosenTrack)
+{
+    auto* meter = new MeterResult;
+    meter->bars = new std::vector<double>{0.0, 2.0};
+    meter->beats = new std::vector<double>{0.0, 0.5, 1.0, 1.5, 2.0};
+    meter->tatums = new std::vector<double>{0.0, 0.5, 1.0, 1.5, 2.0};
+    project()->setMeter(meter);
+    auto* drums = dynamic_cast<MidiTrack*>(project()->addMidiTrack(nullptr, "Drums"));
+    ASSERT_NE(drums, nullptr);
+    ASSERT_TRUE(frame->GetMenuBar()->IsEnabled(MainFrame::ID_DrumTranscription));
+
+    std::vector<std::string> dialogs;
+    guitest::ModalAnswer answer([&](wxDialog* dialog) {
+        if (auto* drumDialog = dynamic_cast<DrumtransDialog*>(dialog)) {
+            dialogs.push_back("drums");
+            drumDialog->getCheckBoxes().at(0)->SetValue(true);
+            drumDialog->createStrips();
+            return static_cast<int>(wxID_OK);
+        }
+        dialogs.push_back("chooser");
+        return 0;
+    });
+    guitest::sendMenuCommand(frame, MainFrame::ID_DrumTranscription);
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"chooser", "drums"}));
+    int strips = 0;
+    for (Visualisation* v : drums->getVisualisations())
+        strips += dynamic_cast<Drumtrans*>(v) != nullptr;
+    EXPECT_EQ(strips, 1);
+    EXPECT_EQ(frame->getAnalyses().count(), 0u);
+
+    frame->closeProject();
+    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(MainFrame::ID_DrumTranscription));
 }
 
 TEST_F(AnalysisCommands, KeysReachTheActiveTrack)
