@@ -93,6 +93,7 @@ MainFrame::~MainFrame()
         AudioImportUi::install(nullptr);
     if (&MidiImportUi::get() == midiImportUi.get())
         MidiImportUi::install(nullptr);
+    releaseMidiServices();
     if (ProjectHost::getMain() == this)
         ProjectHost::setMain(nullptr);
     if (ViewShell::get() == this)
@@ -161,6 +162,7 @@ void MainFrame::setTool(int newTool)
     case SegmentTool: SegmentToolButton->SetValue(true); break;
     default: break;
     }
+    ViewShell::notifyToolChanged();
 }
 
 void MainFrame::onSelectTool(wxCommandEvent&)
