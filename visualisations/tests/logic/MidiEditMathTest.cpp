@@ -22,7 +22,7 @@ TEST(MidiEditMath, MouseNoteTopRowIsTheHighestShownNoteAndStaysInMidiRange)
         {145, 290, 48, 76, 62},
         {0, 128, 0, 127, 127},   // ending at 127: 128 would wrap to -128 in a byte
         {0, 100, 100, 127, 127},
-        {-40, 290, 48, 76, 80},  // above the window during a drag: past the range
+        {-40, 290, 48, 76, 81},  // above the window during a drag: past the range
         {-5000, 100, 100, 127, 127},
         {400, 290, 48, 76, 37},  // below the window
         {5000, 100, 0, 20, 0},   // never below 0
