@@ -17,7 +17,7 @@
 
 using namespace viewtest;
 
-namespace {
+namespace editingtest {
 
 struct Keys {
     bool ctrl = false;
@@ -146,7 +146,9 @@ protected:
     int placement = -1;
 };
 
-} // namespace
+} // namespace editingtest
+
+using namespace editingtest;
 
 // --- Pen: the note tool ------------------------------------------------------------
 
