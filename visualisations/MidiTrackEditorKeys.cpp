@@ -214,6 +214,10 @@ void MidiTrackEditor::onMouse(MouseInfo& info)
             resetTool();
         lastTool = info.tool;
     }
+    // The key commands reach the editor through the track window: a press
+    // gives it the keyboard.
+    if (track && info.event && info.event->LeftDown())
+        track->getWindow()->SetFocus();
     previewMouse(info);
     if (!dataTrack || !info.event)
         return;

@@ -113,29 +113,33 @@ protected:
         track->GetEventHandler()->ProcessEvent(event);
     }
 
-    // Saves, reopens and saves again: the same records. The first line may
-    // differ in the project's length alone, which a load measures anew from
-    // the content; from then on the files are the same bytes.
+    // Saves, reopens and saves again: the same records. Only the project's
+    // length (the third word of the first line) may differ, which a load
+    // measures anew from the content.
     void expectSavesAndReopensIdentically()
     {
-        const auto saveAndReopen = [this](const wxString& name) {
-            const wxString path = file(name);
-            EXPECT_TRUE(frame->saveProject(path)) << log.errorsText();
-            frame->setProjectChanged(false);
-            frame->closeProject();
-            EXPECT_TRUE(frame->loadProject(path)) << log.errorsText();
-            return lines(readFile(path));
-        };
-        std::vector<std::string> first = saveAndReopen("first.qvt");
-        std::vector<std::string> second = saveAndReopen("second.qvt");
-        const std::vector<std::string> third = saveAndReopen("third.qvt");
-        EXPECT_EQ(second, third);
-        ASSERT_FALSE(first.empty());
-        ASSERT_FALSE(second.empty());
-        first.erase(first.begin());
-        second.erase(second.begin());
-        EXPECT_EQ(first, second);
+        const wxString first = file("first.qvt");
+        ASSERT_TRUE(frame->saveProject(first)) << log.errorsText();
+        frame->setProjectChanged(false);
+        frame->closeProject();
         track = nullptr;
+        ASSERT_TRUE(frame->loadProject(first)) << log.errorsText();
+        const wxString second = file("second.qvt");
+        ASSERT_TRUE(frame->saveProject(second)) << log.errorsText();
+        std::vector<std::string> before = lines(readFile(first));
+        std::vector<std::string> after = lines(readFile(second));
+        ASSERT_FALSE(before.empty());
+        ASSERT_EQ(before.size(), after.size());
+        std::vector<std::string> head0 = words(before[0]);
+        std::vector<std::string> head1 = words(after[0]);
+        ASSERT_GT(head0.size(), 2u);
+        ASSERT_EQ(head0.size(), head1.size());
+        head0.erase(head0.begin() + 2);
+        head1.erase(head1.begin() + 2);
+        EXPECT_EQ(head0, head1);
+        before.erase(before.begin());
+        after.erase(after.begin());
+        EXPECT_EQ(before, after);
     }
 
     size_t segmentNoteCount(int id) const { return data->findPlacement(id)->segment->getNotes().size(); }
