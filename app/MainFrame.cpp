@@ -108,6 +108,7 @@ MainFrame::~MainFrame()
         AudioImportUi::install(nullptr);
     if (&MidiImportUi::get() == midiImportUi.get())
         MidiImportUi::install(nullptr);
+    releaseMidiServices();
     if (ProjectHost::getMain() == this)
         ProjectHost::setMain(nullptr);
     if (ViewShell::get() == this)
@@ -182,6 +183,7 @@ void MainFrame::setTool(int newTool)
     }
     if (menuId && menuBar && menuBar->FindItem(menuId))
         menuBar->Check(menuId, true);
+    ViewShell::notifyToolChanged();
 }
 
 void MainFrame::onSelectTool(wxCommandEvent&)

@@ -209,6 +209,7 @@ private:
     void onImportAudio(wxCommandEvent& event);
     // MIDI and annotation files (MainFrameMidi.cpp).
     void bindMidiCommands();
+    void releaseMidiServices();
     void onImportMidi(wxCommandEvent& event);
     void onExportMidi(wxCommandEvent& event);
     void onImportAnnotations(wxCommandEvent& event);

@@ -8,6 +8,7 @@
 #include "visualisations/BackgroundLayer.h"
 #include "visualisations/MeterGrid.h"
 #include "visualisations/MidiTrackEditor.h"
+#include "visualisations/MidiEditMath.h"
 #include "visualisations/MouseInfo.h"
 #include "visualisations/NoteGrid.h"
 #include "visualisations/NoteRows.h"
@@ -215,16 +216,25 @@ void MidiTrack::completePaintInfo(PaintInfo& info) const
     info.backgroundShown = backgroundShown;
 }
 
-// lowNote + rows x ((height - y) / height), every step in single precision.
+// The note under the pointer (MidiEditMath::mouseNote): the top row gives
+// highNote, and the note never leaves 0..127, so a signed byte holds it.
 void MidiTrack::completeMouseInfo(MouseInfo& info) const
 {
     if (info.height <= 0 || highNote < lowNote)
         return;
-    const float rows = static_cast<float>(highNote - lowNote + 1);
-    const float fraction = static_cast<float>(info.height - info.y) / static_cast<float>(info.height);
-    const float note = static_cast<float>(lowNote) + rows * fraction;
-    if (note > -1.0e6f && note < 1.0e6f)
-        info.note = static_cast<signed char>(static_cast<int>(note));
+    info.note = static_cast<signed char>(MidiEditMath::mouseNote(info.y, info.height, lowNote, highNote));
+}
+
+void MidiTrack::highlightNote(int note)
+{
+    if (MidiTrackLabel* panel = getMidiLabel())
+        panel->highlightNote(note);
+}
+
+void MidiTrack::playNote()
+{
+    if (MidiTrackLabel* panel = getMidiLabel())
+        panel->playNote();
 }
 
 void MidiTrack::paintBackground(wxDC& dc)

@@ -24,6 +24,7 @@
 
 #include "tracks/Track.h"
 #include "visualisations/DrumTrackHost.h"
+#include "visualisations/NoteRollView.h"
 
 #include <wx/bitmap.h>
 
@@ -32,7 +33,7 @@ class MidiTrackEditor;
 class MidiTrackLabel;
 class wxPaintEvent;
 
-class MidiTrack : public Track, public DrumTrackHost {
+class MidiTrack : public Track, public DrumTrackHost, public NoteRollView {
 public:
     static constexpr int defaultLowNote = 48;
     static constexpr int defaultHighNote = 76;
@@ -55,17 +56,21 @@ public:
     void setName(const std::string& name);
 
     // --- the shown note range (signed 8-bit notes) --------------------------
-    int getLowNote() const { return lowNote; }
-    int getHighNote() const { return highNote; }
+    int getLowNote() const override { return lowNote; }
+    int getHighNote() const override { return highNote; }
     // Stores both; no refresh and no panel update.
     void setNoteRange(int low, int high);
     // Moves the range to end at high keeping its size, updates the panel's
     // scroll bar and repaints.
-    void scrollNoteRange(int high);
+    void scrollNoteRange(int high) override;
     // The data's lowest..highest pitch (-1..-1 without notes); no repaint.
     void fitNoteRange() override;
     // Hz of the notes just below and just above the shown range.
     void getFrequencyRange(double& low, double& high) const;
+
+    // The panel keyboard's highlighted note and its preview.
+    void highlightNote(int note) override;
+    void playNote() override;
 
     void setBackgroundShown(bool on) override { backgroundShown = on; }
     bool isBackgroundShown() const { return backgroundShown; }
@@ -84,8 +89,8 @@ public:
     static int noteHeight(int note, const PaintInfo& info);
 
     // --- selection rectangle (times in seconds, y in pixels) ----------------
-    void drawSelection(double t0, double t1, int y0, int y1);
-    void clearSelection();
+    void drawSelection(double t0, double t1, int y0, int y1) override;
+    void clearSelection() override;
     bool isSelectionActive() const { return selectionActive; }
     int getSelectionLeft() const { return selectionLeft; }
     int getSelectionRight() const { return selectionRight; }

@@ -56,10 +56,12 @@ MidiTrackEditor::MidiTrackEditor(TrackView* owner, MidiDataTrack* data)
         ownedMidiDataTracks().insert(dataTrack);
     if (track)
         bindCaptureLost();
+    ViewShell::addToolListener(this);
 }
 
 MidiTrackEditor::~MidiTrackEditor()
 {
+    ViewShell::removeToolListener(this);
     if (dataTrack) {
         ownedMidiDataTracks().erase(dataTrack);
         delete dataTrack;
@@ -162,23 +164,7 @@ void MidiTrackEditor::drawPlacement(const SegmentSpan& span, const PaintInfo& in
 
 // --- events --------------------------------------------------------------------
 
-void MidiTrackEditor::onChar(wxKeyEvent& event)
-{
-    event.Skip();
-}
-
-void MidiTrackEditor::onMouse(MouseInfo& info)
-{
-    noteUnderMouse = info.note;
-}
-
 void MidiTrackEditor::attachMenu(TrackView*, wxMenu*) {}
-
-void MidiTrackEditor::onMouseCaptureLost(wxMouseCaptureLostEvent&)
-{
-    mouseCaptured = false;
-    toolState = 0;
-}
 
 // --- project file --------------------------------------------------------------
 

@@ -9,13 +9,22 @@
 // and of each only the notes inside it.
 //
 // The note range and the background flag come with the paint (PaintInfo's
-// note fields, which MIDI tracks fill). Keys, mouse tools and the clipboard
-// plug into onChar and onMouse (the edit tool arrives as MouseInfo::tool);
-// the fields they work with are here already.
+// note fields, which MIDI tracks fill).
+//
+// Editing (MidiTrackEditorKeys.cpp, MidiTrackEditorTools.cpp): keys act
+// under the Select tool on the selected notes and under the Segment tool on
+// the selected placements (delete, copy to the editor's own clipboard,
+// paste at the play position). Every mouse event highlights the note under
+// the pointer on the panel's keyboard (previewed while the left button is
+// held), the wheel scrolls the note range, and the event goes to the mouse
+// tool of the current edit tool: Select to the selection tool, Pen to the
+// note tool, Segment to the segment tool. The three tools share toolState;
+// a change of edit tool ends any drag the old tool left standing.
 //
 // GUI thread only.
 
 #include "model/Note.h"
+#include "visualisations/ViewShell.h"
 #include "visualisations/Visualisation.h"
 
 #include <wx/brush.h>
@@ -24,10 +33,11 @@
 #include <vector>
 
 class MidiDataTrack;
+class NoteRollView;
 class wxMouseCaptureLostEvent;
 struct SegmentSpan;
 
-class MidiTrackEditor : public Visualisation {
+class MidiTrackEditor : public Visualisation, private ViewShell::ToolListener {
 public:
     // The placement ids no placement has (the copied placement at first).
     static constexpr int noPlacement = -1;
@@ -42,12 +52,41 @@ public:
     void draw(const PaintInfo& info) override;
     // One placement: its frame, then its notes inside the span.
     void drawPlacement(const SegmentSpan& span, const PaintInfo& info);
-    // Keys and mouse go to the editing tools once they exist; nothing yet.
+    // Keys: the command of the current edit tool (keyCommand).
     void onChar(wxKeyEvent& event) override;
+    // Highlight, preview and wheel, then the current tool's handler.
     void onMouse(MouseInfo& info) override;
     // The editor adds no menu entry.
     void attachMenu(TrackView* owner, wxMenu* contextMenu) override;
+    // Ends a drag: state 0, capture released, arrow cursor, no rubber band.
     void onMouseCaptureLost(wxMouseCaptureLostEvent& event);
+    void resetTool();
+
+    // --- keys ---------------------------------------------------------------
+    // code: the key event's character code; plain: none of Ctrl, Shift, Alt
+    // and Meta held. Under Select the note keys, under Segment the segment
+    // keys, under Pen nothing. True when the model changed.
+    bool keyCommand(int tool, int code, bool plain);
+    bool noteKey(int code, bool plain);
+    bool segmentKey(int code, bool plain);
+    // The clipboard at the play position: into the placement there, else as
+    // a new segment. True when something was pasted.
+    bool pasteNotes();
+    const std::vector<Note>& getClipboard() const { return clipboard; }
+    int getCopiedPlacement() const { return copiedPlacement; }
+
+    // --- mouse tools ----------------------------------------------------------
+    void noteToolMouse(const MouseInfo& info);
+    void noteToolIdle(const MouseInfo& info);
+    void selectToolMouse(const MouseInfo& info);
+    void selectToolIdle(const MouseInfo& info);
+    void segmentToolMouse(const MouseInfo& info);
+    void segmentToolIdle(const MouseInfo& info);
+    // Moves id to the front of the recency list.
+    void touchPlacement(int id);
+    int getToolState() const { return toolState; }
+    bool isMouseCaptured() const { return mouseCaptured; }
+    int getNoteUnderMouse() const { return noteUnderMouse; }
 
     // Placement ids, most recently used first (each at most once).
     const std::vector<int>& getRecentPlacements() const { return recentPlacements; }
@@ -71,6 +110,16 @@ public:
 private:
     void bindCaptureLost();
     void makeBrushes();
+    void editToolChanged() override { resetTool(); }
+    NoteRollView* noteView() const;
+    void previewMouse(const MouseInfo& info);
+    double snap(double t) const;
+    void setCursor(int stockCursor);
+    void captureMouse();
+    void releaseMouse();
+    void refresh();
+    void edited();
+    void moveSetUp(const MouseInfo& info);
 
     signed char noteUnderMouse = -1;
     bool mouseCaptured = false;
@@ -92,6 +141,18 @@ private:
     double selectionStart = 0.0;
     int movePitch = 0;
     int highestSelected = 0;
+    // The edit tool of the last mouse event (-1 before the first).
+    int lastTool = -1;
+    // Wheel rotation short of a whole notch.
+    int wheelRotation = 0;
+    // The rubber band's corner drawn last.
+    int lastCornerX = -99;
+    int lastCornerY = -99;
+    // The note a tail resize follows, taken at the drag's first event.
+    bool resizeTaken = false;
+    int resizePlacement = noPlacement;
+    int resizeNote = -1;
+    double resizeEnd = 0.0;
     std::array<wxBrush, 256> solidBrushes;
     std::array<wxBrush, 256> hatchedBrushes;
 };

@@ -15,10 +15,25 @@ public:
     // mouse event (MouseInfo::tool).
     enum EditTool { SelectTool = 0, PenTool = 1, SegmentTool = 2 };
 
+    // Told when the edit tool changes, so that a drag the old tool left
+    // standing (its release never arrived) ends before the new tool sees an
+    // event.
+    class ToolListener {
+    public:
+        virtual ~ToolListener() = default;
+        virtual void editToolChanged() = 0;
+    };
+
     virtual ~ViewShell() = default;
 
     static ViewShell* get();
     static void set(ViewShell* shell);
+
+    // Listeners register for their lifetime; the main window calls
+    // notifyToolChanged after every change of its tool.
+    static void addToolListener(ToolListener* listener);
+    static void removeToolListener(ToolListener* listener);
+    static void notifyToolChanged();
 
     // The parent of track windows, panel controls and the views' dialogs.
     virtual wxWindow* getParentWindow() = 0;

@@ -1,0 +1,230 @@
+// The MIDI editor's input: key commands, the clipboard, the mouse preview
+// and wheel, the routing of mouse events to the tools, and the window
+// services the tools share.
+
+#include "visualisations/MidiEditMath.h"
+#include "visualisations/MidiTrackEditor.h"
+#include "visualisations/MouseInfo.h"
+#include "visualisations/NoteRollView.h"
+#include "visualisations/RulerVis.h"
+#include "visualisations/TrackView.h"
+
+#include "model/MidiDataTrack.h"
+#include "model/Project.h"
+
+#include <wx/cursor.h>
+#include <wx/event.h>
+#include <wx/window.h>
+
+namespace {
+
+constexpr int backspaceKey = 8;
+constexpr int copyKey = 'c';
+constexpr int pasteKey = 'v';
+
+} // namespace
+
+// --- window services ---------------------------------------------------------------
+
+NoteRollView* MidiTrackEditor::noteView() const
+{
+    return dynamic_cast<NoteRollView*>(track);
+}
+
+double MidiTrackEditor::snap(double t) const
+{
+    RulerVis* ruler = track ? track->getRuler() : nullptr;
+    return ruler && ruler->getSnap() ? ruler->nearestMark(t) : t;
+}
+
+void MidiTrackEditor::setCursor(int stockCursor)
+{
+    if (track)
+        track->getWindow()->SetCursor(wxCursor(static_cast<wxStockCursor>(stockCursor)));
+}
+
+void MidiTrackEditor::captureMouse()
+{
+    if (track && !track->getWindow()->HasCapture())
+        track->getWindow()->CaptureMouse();
+    mouseCaptured = true;
+}
+
+void MidiTrackEditor::releaseMouse()
+{
+    if (track && track->getWindow()->HasCapture())
+        track->getWindow()->ReleaseMouse();
+    mouseCaptured = false;
+}
+
+void MidiTrackEditor::refresh()
+{
+    if (track)
+        track->getWindow()->Refresh(true);
+}
+
+void MidiTrackEditor::edited()
+{
+    Project::markCurrentChanged();
+}
+
+// A drag whose release never arrived (a menu or dialog took the pointer, the
+// grab was lost, the tool changed by a key) must not leave a state that the
+// next tool reports as an error on every event.
+void MidiTrackEditor::resetTool()
+{
+    releaseMouse();
+    toolState = 0;
+    resizeTaken = false;
+    lastCornerX = -99;
+    lastCornerY = -99;
+    if (NoteRollView* view = noteView(); view) {
+        view->clearSelection();
+        setCursor(wxCURSOR_ARROW);
+        refresh();
+    }
+}
+
+void MidiTrackEditor::onMouseCaptureLost(wxMouseCaptureLostEvent&)
+{
+    // The capture is gone already; only the flag is stale.
+    mouseCaptured = false;
+    resetTool();
+}
+
+// --- keys ----------------------------------------------------------------------------
+
+void MidiTrackEditor::onChar(wxKeyEvent& event)
+{
+    const ViewShell* shell = ViewShell::get();
+    const int tool = shell ? shell->getTool() : ViewShell::SegmentTool;
+    const bool plain = !event.ControlDown() && !event.ShiftDown() && !event.AltDown() && !event.MetaDown();
+    keyCommand(tool, event.GetKeyCode(), plain);
+    event.Skip();
+}
+
+bool MidiTrackEditor::keyCommand(int tool, int code, bool plain)
+{
+    if (!dataTrack)
+        return false;
+    if (tool == ViewShell::SelectTool)
+        return noteKey(code, plain);
+    if (tool == ViewShell::SegmentTool)
+        return segmentKey(code, plain);
+    return false;
+}
+
+bool MidiTrackEditor::noteKey(int code, bool plain)
+{
+    if (code == backspaceKey && plain) {
+        dataTrack->deleteSelectedNotes();
+        edited();
+        refresh();
+        return true;
+    }
+    if (code == copyKey) {
+        clipboard = dataTrack->copySelectedNotes();
+        return false;
+    }
+    if (code == pasteKey) {
+        const bool pasted = pasteNotes();
+        refresh();
+        return pasted;
+    }
+    return false;
+}
+
+bool MidiTrackEditor::segmentKey(int code, bool plain)
+{
+    Project* project = Project::getCurrent();
+    if (code == backspaceKey && plain) {
+        dataTrack->deleteSelectedSegments();
+        if (project)
+            project->updateLength();
+        edited();
+        refresh();
+        return true;
+    }
+    if (code == copyKey) {
+        if (!recentPlacements.empty())
+            copiedPlacement = recentPlacements.front();
+        return false;
+    }
+    if (code == pasteKey) {
+        const size_t before = dataTrack->getPlacements().size();
+        dataTrack->linkSegment(copiedPlacement, project ? project->getPlayPosition() : 0.0);
+        if (project)
+            project->updateLength();
+        const bool placed = dataTrack->getPlacements().size() != before;
+        if (placed)
+            edited();
+        refresh();
+        return placed;
+    }
+    return false;
+}
+
+bool MidiTrackEditor::pasteNotes()
+{
+    if (clipboard.empty())
+        return false;
+    Project* project = Project::getCurrent();
+    const double p = project ? project->getPlayPosition() : 0.0;
+    const int id = dataTrack->getSegmentIdAt(p);
+    if (id < 0) {
+        dataTrack->createSegment(clipboard, p);
+        if (project)
+            project->updateLength();
+    } else {
+        for (const Note& note : clipboard)
+            dataTrack->addNote(id, p + note.start, note.end - note.start, note.pitch, note.velocity, false);
+    }
+    edited();
+    return true;
+}
+
+// --- mouse ---------------------------------------------------------------------------
+
+void MidiTrackEditor::previewMouse(const MouseInfo& info)
+{
+    noteUnderMouse = info.note;
+    NoteRollView* view = noteView();
+    if (!view || !info.event)
+        return;
+    view->highlightNote(info.note);
+    if (info.event->LeftIsDown())
+        view->playNote();
+    if (info.event->GetEventType() == wxEVT_MOUSEWHEEL && info.event->GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL) {
+        const int notches =
+            MidiEditMath::wheelNotches(wheelRotation, info.event->GetWheelRotation(), info.event->GetWheelDelta());
+        const int high = MidiEditMath::scrolledHighNote(view->getLowNote(), view->getHighNote(), notches);
+        if (high != view->getHighNote()) {
+            view->scrollNoteRange(high);
+            edited();
+        }
+    }
+}
+
+void MidiTrackEditor::onMouse(MouseInfo& info)
+{
+    // The listener resets on a tool change; this catches a change made
+    // without telling the listeners.
+    if (info.tool != lastTool) {
+        if (lastTool != -1 && toolState != 0)
+            resetTool();
+        lastTool = info.tool;
+    }
+    // The key commands reach the editor through the track window: a press
+    // gives it the keyboard.
+    if (track && info.event && info.event->LeftDown())
+        track->getWindow()->SetFocus();
+    previewMouse(info);
+    if (!dataTrack || !info.event)
+        return;
+    switch (info.tool) {
+    case ViewShell::SelectTool: selectToolMouse(info); break;
+    case ViewShell::PenTool: noteToolMouse(info); break;
+    case ViewShell::SegmentTool: segmentToolMouse(info); break;
+    default: break;
+    }
+}
