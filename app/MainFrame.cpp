@@ -12,6 +12,9 @@
 #include "model/Project.h"
 #include "playback/Sequencer.h"
 #include "session/ProjectSession.h"
+#include "tracks/MidiTrack.h"
+#include "tracks/MidiTrackLabel.h"
+#include "tracks/VisualisationControlDialog.h"
 
 #include <wx/log.h>
 #include <wx/scrolbar.h>
@@ -82,6 +85,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     midiImportUi = std::make_unique<DialogMidiImportUi>(this);
     MidiImportUi::install(midiImportUi.get());
     bindMidiCommands();
+    MidiTrackLabel::setVisualisationControl([](MidiTrack& track) { VisualisationControlDialog::run(track); });
 }
 
 MainFrame::~MainFrame()

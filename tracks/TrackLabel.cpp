@@ -46,6 +46,11 @@ void TrackLabel::removeControl(wxSizer* group)
     sizer->Layout();
 }
 
+bool TrackLabel::holdsControl(const wxSizer* group) const
+{
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
 void TrackLabel::fitToHeight(int height)
 {
     // A hidden group reports no minimum height (the sizers skip hidden

@@ -40,6 +40,7 @@ public:
     // Takes a group out (its windows stay alive where they are; the caller
     // destroys them) and lays the panel out.
     virtual void removeControl(wxSizer* group);
+    bool holdsControl(const wxSizer* group) const;
     // Shows the groups top-down while they fit into height pixels and hides
     // the rest. A hidden group counts with the height it had when last shown.
     virtual void fitToHeight(int height);

@@ -12,6 +12,7 @@
 #include "visualisations/MidiTrackEditor.h"
 #include "visualisations/NoteGrid.h"
 #include "visualisations/RulerVis.h"
+#include "visualisations/YinVis.h"
 
 void registerViewFactories()
 {
@@ -26,4 +27,5 @@ void registerViewFactories()
     Serialize::setFactory("MidiTrackEditor", &MidiTrackEditor::create);
     Serialize::setFactory("NoteGrid", &NoteGrid::create);
     Serialize::setFactory("MeterGrid", &MeterGrid::create);
+    Serialize::setFactory("YinVis", &YinVis::create);
 }

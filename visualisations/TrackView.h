@@ -10,6 +10,7 @@
 #include "visualisations/RulerVis.h"
 
 class Visualisation;
+class wxSizer;
 class wxWindow;
 
 class TrackView : public ProjectTrack {
@@ -21,4 +22,12 @@ public:
     // Takes a visualisation out of the track's list (and its entries out of
     // the context menu) without deleting it.
     virtual void releaseVisualisation(Visualisation* visualisation) = 0;
+    // A visualisation's control group in the track's control panel: added at
+    // the bottom (false, and the group still the caller's, when the track has
+    // no panel); removed again (the group sizer is deleted with it; its
+    // windows may stay alive, depending on the panel). remove returns false
+    // when no panel holds the group (none was set, or it is gone with its
+    // windows).
+    virtual bool addControlGroup(wxSizer* group) = 0;
+    virtual bool removeControlGroup(wxSizer* group) = 0;
 };
