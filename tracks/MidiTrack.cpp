@@ -133,6 +133,16 @@ int MidiTrack::noteHeight(int note, int height, int low, int high)
     return ::noteHeight(note, height, low, high);
 }
 
+int MidiTrack::noteToY(int note, const PaintInfo& info)
+{
+    return ::noteToY(note, info);
+}
+
+int MidiTrack::noteHeight(int note, const PaintInfo& info)
+{
+    return ::noteHeight(note, info);
+}
+
 void MidiTrack::setLabelCollapsed(bool on)
 {
     if (MidiTrackLabel* panel = getMidiLabel())

@@ -69,6 +69,8 @@ public:
     // The note rows (see NoteRows.h), for callers that know the track.
     static int noteToY(int note, int height, int low, int high);
     static int noteHeight(int note, int height, int low, int high);
+    static int noteToY(int note, const PaintInfo& info);
+    static int noteHeight(int note, const PaintInfo& info);
 
     // --- selection rectangle (times in seconds, y in pixels) ----------------
     void drawSelection(double t0, double t1, int y0, int y1);

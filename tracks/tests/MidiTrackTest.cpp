@@ -585,7 +585,9 @@ TEST_F(MidiRows, SaveOpenKeepsTracksPanelsAndNotes)
     EXPECT_TRUE(panel->getMuteButton()->GetValue());
     EXPECT_EQ(panel->getNoteScrollBar()->GetThumbPosition(), 14);
     EXPECT_EQ(loaded->getMidiDataTrack()->getAllNotes(0.0, 10.0).size(), 2u);
-    EXPECT_EQ(loaded->getVisualisations().size(), 3u);
+    ASSERT_EQ(loaded->getVisualisations().size(), 3u);
+    // Saved hidden, loaded shown (the flag is not stored).
+    EXPECT_TRUE(dynamic_cast<MeterGrid*>(loaded->getVisualisations()[2])->isShown());
 
     // A loaded collapsed track expands with one press to the default height.
     MidiTrack* collapsed = midiRow(2);
@@ -691,6 +693,22 @@ TEST_F(MidiRows, ExportsAskBeforeReplacingAndWriteTheFile)
     reply = wxID_YES;
     guitest::sendMenuCommand(frame, MainFrame::ID_ExportMidi);
     EXPECT_EQ(readFile(target).substr(0, 4), "MThd");
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+
+    // A target that cannot be replaced (a folder holding a file): an error,
+    // and the folder and its file as they were.
+    const wxString blocked = file("blocked.mid");
+    ASSERT_TRUE(wxMkdir(blocked));
+    writeFile(wxFileName(blocked, "keep").GetFullPath(), "kept");
+    guitest::ModalAnswer intoFolder([&](wxDialog* dialog) {
+        if (dynamic_cast<wxFileDialog*>(dialog))
+            return guitest::chooseFile(dialog, blocked);
+        return static_cast<int>(wxID_YES);
+    });
+    guitest::sendMenuCommand(frame, MainFrame::ID_ExportMidi);
+    EXPECT_TRUE(log.contains("Export MIDI cannot write MIDI file.", wxLOG_Error));
+    EXPECT_EQ(readFile(wxFileName(blocked, "keep").GetFullPath()), "kept");
+    log.clear();
 
     // Annotations: export, then import as collapsed tracks.
     guitest::ModalAnswer annotations([&](wxDialog* dialog) {
@@ -727,4 +745,21 @@ TEST_F(MidiRows, MidiCommandsAreOfferedWhileAProjectIsOpen)
     for (int id : {MainFrame::ID_ImportMidi, MainFrame::ID_ExportMidi, MainFrame::ID_ImportAnnotations,
                    MainFrame::ID_ExportAnnotations})
         EXPECT_FALSE(bar->IsEnabled(id)) << id;
+}
+
+TEST_F(MidiRows, CancelledImportWithoutProjectLeavesANewProject)
+{
+    frame->setProjectChanged(false);
+    frame->closeProject();
+    guitest::ModalAnswer answer([](wxDialog*) { return static_cast<int>(wxID_CANCEL); });
+    guitest::sendMenuCommand(frame, MainFrame::ID_ImportMidi);
+    ASSERT_NE(frame->getProject(), nullptr);
+    EXPECT_EQ(frame->getTrackRows().size(), 1u);
+    frame->setProjectChanged(false);
+    frame->closeProject();
+    // Exports refuse without a project, asking nothing.
+    guitest::sendMenuCommand(frame, MainFrame::ID_ExportMidi);
+    EXPECT_EQ(answer.count(), 1);
+    EXPECT_TRUE(log.contains("Export midi enabled but not project open.", wxLOG_Error));
+    log.clear();
 }
