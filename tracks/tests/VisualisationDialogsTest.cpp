@@ -18,6 +18,8 @@
 #include <wx/button.h>
 #include <wx/listbox.h>
 
+#include <algorithm>
+
 using namespace viewtest;
 
 namespace visdialogtest {
@@ -67,16 +69,19 @@ std::vector<std::string> menuLabels(const Track* track)
 // rest, as the salience image does.
 constexpr const char* standInName = "Stand-in image";
 
+// Its views outlive the test's registration (the rows go with the fixture),
+// so what they record goes to a log that lives as long as the program.
+std::vector<std::string> standInCalls;
+
 struct StandInKind {
     StandInKind()
     {
         AddableVisualisations::add({5, standInName, AddableVisualisations::everyTrack(), true,
-                                    [this](Track& track) -> Visualisation* {
-                                        return new RecordingVis(&track, "Stand-in image", &calls);
+                                    [](Track& track) -> Visualisation* {
+                                        return new RecordingVis(&track, standInName, &standInCalls);
                                     }});
     }
     ~StandInKind() { AddableVisualisations::remove(standInName); }
-    std::vector<std::string> calls;
 };
 
 class VisualisationDialogs : public ViewTest {
@@ -88,18 +93,19 @@ protected:
     }
 
     // Runs "Add visualisation..." on the track, and in the running dialog
-    // selects row (none: -1) and presses "Add to track". The rows offered
-    // are kept in offered.
-    int addThroughMenu(Track* track, int row)
+    // selects the row showing choice (none when empty) and presses "Add to
+    // track". The rows offered are kept in offered.
+    int addThroughMenu(Track* track, const std::string& choice)
     {
         guitest::ModalAnswer answer([&](wxDialog* dialog) {
             auto* add = dynamic_cast<VisualisationAddDialog*>(dialog);
             if (!add)
                 return static_cast<int>(wxID_ABORT);
             offered = listed(add->getList());
-            add->CallAfter([add, row] {
-                if (row >= 0)
-                    add->getList()->SetSelection(row);
+            add->CallAfter([add, choice] {
+                if (!choice.empty()) {
+                    EXPECT_TRUE(add->getList()->SetStringSelection(wxString::FromUTF8(choice))) << choice;
+                }
                 press(dynamic_cast<wxButton*>(add->FindWindow(VisualisationAddDialog::ID_Add)));
             });
             return guitest::ModalAnswer::KeepRunning;
@@ -107,6 +113,19 @@ protected:
         guitest::sendMenuCommand(track, Track::ID_AddVisualisation);
         EXPECT_EQ(answer.count(), 1);
         return answer.results().empty() ? -1 : answer.results().back();
+    }
+
+    // Whether the offered rows hold these in this order (other kinds may
+    // stand between them).
+    bool offers(const std::vector<std::string>& kinds) const
+    {
+        auto next = offered.begin();
+        for (const std::string& kind : kinds) {
+            next = std::find(next, offered.end(), kind);
+            if (next == offered.end())
+                return false;
+        }
+        return true;
     }
 
     std::string save(const wxString& name)
@@ -138,43 +157,55 @@ TEST_F(VisualisationDialogs, TrackMenuOffersAddingAVisualisation)
     EXPECT_TRUE(item->IsEnabled());
 }
 
+// Every kind the registry offers on a MIDI track, the test's own stand-in
+// (which goes under everything) included.
 TEST_F(VisualisationDialogs, EachKindGoesToItsPlaceWithItsSubmenu)
 {
     StandInKind standIn;
-    struct Case {
-        int row;
-        const char* listed;
-        const char* name;
-        bool atFront;
-        const char* submenu;
-    };
-    const Case cases[] = {{0, standInName, "Stand-in image", true, "Some visualisation (error)"},
-                          {1, "Meter Grid", "Meter grid", false, "Meter grid"},
-                          {2, "Note Grid", "Note grid", false, "Note grid"},
-                          {3, "Yinvis", "Yinvis", false, "Yinvis"}};
-    for (const Case& c : cases) {
+    MidiTrack* first = newMidiTrack();
+    ASSERT_NE(first, nullptr);
+    const std::vector<AddableVisualisation> kinds = AddableVisualisations::offeredOn(*first);
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_STREQ(kinds.front().name, standInName);
+    for (const AddableVisualisation& kind : kinds) {
         MidiTrack* track = newMidiTrack();
         ASSERT_NE(track, nullptr);
-        const std::vector<std::string> before = names(track);
+        const std::vector<Visualisation*> before = track->getVisualisations();
         const size_t submenus = menuLabels(track).size();
-        EXPECT_EQ(addThroughMenu(track, c.row), wxID_OK) << c.listed;
-        EXPECT_EQ(offered, (std::vector<std::string>{standInName, "Meter Grid", "Note Grid", "Yinvis"}));
-        const std::vector<std::string> after = names(track);
-        ASSERT_EQ(after.size(), before.size() + 1) << c.listed;
-        EXPECT_EQ(c.atFront ? after.front() : after.back(), c.name);
-        const std::vector<std::string> labels = menuLabels(track);
-        ASSERT_EQ(labels.size(), submenus + 1);
-        EXPECT_EQ(labels.back(), c.submenu);
-        EXPECT_TRUE(frame->isProjectChanged());
+        frame->setProjectChanged(false);
+        EXPECT_EQ(addThroughMenu(track, kind.name), wxID_OK) << kind.name;
+        EXPECT_TRUE(offers({standInName, "Meter Grid", "Note Grid", "Yinvis"}));
+        const std::vector<Visualisation*> after = track->getVisualisations();
+        ASSERT_EQ(after.size(), before.size() + 1) << kind.name;
+        Visualisation* added = kind.atFront ? after.front() : after.back();
+        EXPECT_EQ(std::find(before.begin(), before.end(), added), before.end()) << kind.name;
+        EXPECT_EQ(menuLabels(track).size(), submenus + 1) << kind.name;
+        EXPECT_TRUE(frame->isProjectChanged()) << kind.name;
     }
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+}
+
+TEST_F(VisualisationDialogs, BuiltInKindsAreTheRightViews)
+{
+    struct Case {
+        const char* listed;
+        const char* name;
+        const char* submenu;
+    };
+    for (const Case& c : {Case{"Meter Grid", "Meter grid", "Meter grid"}, Case{"Note Grid", "Note grid", "Note grid"},
+                          Case{"Yinvis", "Yinvis", "Yinvis"}}) {
+        MidiTrack* track = newMidiTrack();
+        EXPECT_EQ(addThroughMenu(track, c.listed), wxID_OK);
+        EXPECT_EQ(names(track).back(), c.name);
+        EXPECT_EQ(menuLabels(track).back(), c.submenu);
+    }
 }
 
 TEST_F(VisualisationDialogs, NothingChosenAddsNothing)
 {
     MidiTrack* track = newMidiTrack();
     const std::vector<std::string> before = names(track);
-    EXPECT_EQ(addThroughMenu(track, -1), wxID_CANCEL);
+    EXPECT_EQ(addThroughMenu(track, ""), wxID_CANCEL);
     EXPECT_EQ(names(track), before);
 
     guitest::ModalAnswer titleBar([](wxDialog* dialog) {
@@ -192,10 +223,11 @@ TEST_F(VisualisationDialogs, NothingChosenAddsNothing)
 TEST_F(VisualisationDialogs, TracksWithoutNotesOfferNoPitchViewAndStillDraw)
 {
     RulerTrack* track = rulerTrack();
-    EXPECT_EQ(addThroughMenu(track, 1), wxID_OK);
-    EXPECT_EQ(offered, (std::vector<std::string>{"Meter Grid", "Note Grid"}));
+    EXPECT_EQ(addThroughMenu(track, "Note Grid"), wxID_OK);
+    EXPECT_TRUE(offers({"Meter Grid", "Note Grid"}));
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), "Yinvis"), offered.end());
     EXPECT_EQ(names(track).back(), "Note grid");
-    EXPECT_EQ(addThroughMenu(track, 0), wxID_OK);
+    EXPECT_EQ(addThroughMenu(track, "Meter Grid"), wxID_OK);
     EXPECT_EQ(names(track).back(), "Meter grid");
     track->SetClientSize(300, 60);
     renderTrack(track);
