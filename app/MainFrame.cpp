@@ -10,6 +10,9 @@
 #include "dialogs/DialogAudioImportUi.h"
 #include "dialogs/DialogMidiImportUi.h"
 #include "model/Project.h"
+#include "playback/AudioSettingsDialog.h"
+#include "playback/MidiConfDia.h"
+#include "playback/PlaybackRate.h"
 #include "playback/Sequencer.h"
 #include "session/ProjectSession.h"
 #include "tracks/MidiTrack.h"
@@ -19,6 +22,7 @@
 #include <wx/log.h>
 #include <wx/scrolbar.h>
 #include <wx/slider.h>
+#include <wx/textentry.h>
 #include <wx/tglbtn.h>
 
 namespace {
@@ -75,6 +79,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     ProjectHost::setMain(this);
     ViewShell::set(this);
     Bind(meterReadyEventType, &MainFrame::onMeterAnalysisDone, this);
+    Bind(wxEVT_CHAR_HOOK, &MainFrame::onCharHook, this);
     createControls();
     prompts = std::make_unique<DialogSessionPrompts>(this);
     session = std::make_unique<ProjectSession>(*this, *prompts, this);
@@ -148,9 +153,12 @@ void MainFrame::onTimeScale(wxScrollEvent&)
 
 void MainFrame::onRate(wxScrollEvent&)
 {
-    // No rate control exists yet.
-    if (rateSlider && getSequencer())
-        getSequencer()->setRate(rateSlider->GetValue() / 100.0 + 1.0);
+    Sequencer* sequencer = getSequencer();
+    if (!sequencer)
+        return;
+    sequencer->setRate(PlaybackRate::fromSlider(rateSlider->GetValue()));
+    // The sequencer plays near 1 at exactly 1: the tip shows what it plays.
+    rateSlider->SetToolTip(wxString::Format("Playback rate %.2f", sequencer->getRate()));
 }
 
 void MainFrame::setTool(int newTool)
@@ -159,12 +167,15 @@ void MainFrame::setTool(int newTool)
     SelectToolButton->SetValue(false);
     PenToolButton->SetValue(false);
     SegmentToolButton->SetValue(false);
+    int menuId = 0;
     switch (newTool) {
-    case SelectTool: SelectToolButton->SetValue(true); break;
-    case PenTool: PenToolButton->SetValue(true); break;
-    case SegmentTool: SegmentToolButton->SetValue(true); break;
+    case SelectTool: SelectToolButton->SetValue(true); menuId = ID_SelectTool; break;
+    case PenTool: PenToolButton->SetValue(true); menuId = ID_PenTool; break;
+    case SegmentTool: SegmentToolButton->SetValue(true); menuId = ID_SegmentTool; break;
     default: break;
     }
+    if (menuId && menuBar && menuBar->FindItem(menuId))
+        menuBar->Check(menuId, true);
 }
 
 void MainFrame::onSelectTool(wxCommandEvent&)
@@ -197,6 +208,21 @@ void MainFrame::onPlayPause(wxCommandEvent&)
         sequencer->pause();
     else
         sequencer->play();
+}
+
+// SPACE plays or pauses wherever the focus is in this window, except in a
+// field that takes text (a track's name), where it is a blank. The menu item
+// shows SPACE, but on GTK its accelerator never fires while a track window
+// has the focus.
+void MainFrame::onCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_SPACE && event.GetModifiers() == wxMOD_NONE && getSequencer() &&
+        !dynamic_cast<wxTextEntry*>(wxWindow::FindFocus())) {
+        wxCommandEvent command(wxEVT_MENU, ID_PlayPause);
+        onPlayPause(command);
+        return;
+    }
+    event.Skip();
 }
 
 void MainFrame::onPause(wxCommandEvent&)
@@ -405,14 +431,33 @@ void MainFrame::onMeterAnalysisDone(wxThreadEvent& event)
     session->meterAnalysisDone(event);
 }
 
+// Both commands act on the open project's sequencer, so they make a project
+// when none is open.
 void MainFrame::onAudioPreferences(wxCommandEvent&)
 {
-    wxLogWarning(_("Audio devices cannot be chosen in this version."));
+    if (!getProject())
+        newProject();
+    // Modeless; OK hands the choice to the sequencer current then, and closing
+    // the project closes every such dialog.
+    auto* dialog = new AudioSettingsDialog(this, 1, "Audio Settings", wxDefaultPosition, wxDefaultSize,
+                                           wxCAPTION | wxCLOSE_BOX | wxDIALOG_NO_PARENT);
+    dialog->Show();
 }
 
 void MainFrame::onMidiPreferences(wxCommandEvent&)
 {
-    wxLogWarning(_("MIDI output ports cannot be chosen in this version."));
+    if (!getProject())
+        newProject();
+    Sequencer* sequencer = getSequencer();
+    if (!sequencer)
+        return;
+    MidiConfDia dialog(this, sequencer->getMidiOutputNames(), 1, "MIDI output device selection",
+                       wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX | wxSTAY_ON_TOP);
+    // -1: Cancel, nothing chosen or the close box; the port stays.
+    const int choice = dialog.ShowModal();
+    sequencer = getSequencer();
+    if (choice >= 0 && sequencer)
+        sequencer->selectMidiOutput(static_cast<std::uint8_t>(choice));
 }
 
 void MainFrame::onMeterReady(bool) {}

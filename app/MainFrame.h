@@ -206,6 +206,7 @@ private:
     void onQuit(wxCommandEvent& event);
     void onClose(wxCloseEvent& event);
     void onPlayPause(wxCommandEvent& event);
+    void onCharHook(wxKeyEvent& event);
     void onPause(wxCommandEvent& event);
     void onStop(wxCommandEvent& event);
     void onSelectTool(wxCommandEvent& event);

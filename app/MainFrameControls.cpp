@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 
 #include "app/ToolImages.h"
+#include "playback/PlaybackRate.h"
 
 #include <wx/button.h>
 #include <wx/menu.h>
@@ -88,6 +89,18 @@ void MainFrame::createControls()
     timeScaleSlider->SetFont(controlFont);
     bottomRow->Add(timeScaleSlider, 0, wxALIGN_CENTER_VERTICAL, 0);
 
+    // The playback rate, offered beside the zoom: v gives the rate v / 100 + 1.
+    // Every new or loaded project starts at 0, the rate of its new sequencer.
+    rateSlider = new wxSlider(this, ID_RateSlider, 0, PlaybackRate::sliderMinimum, PlaybackRate::sliderMaximum,
+                              wxDefaultPosition, wxSize(100, 30), wxSL_HORIZONTAL, wxDefaultValidator, "rateSlider");
+    rateSlider->SetToolTip("Playback rate 1.00");
+    rateSlider->Enable(false);
+    rateSlider->SetFont(controlFont);
+    bottomRow->Add(rateSlider, 0, wxALIGN_CENTER_VERTICAL, 0);
+    // It takes its room from the scroll bar's minimum, which stretches anyway,
+    // so the bottom row still fits the window's default width.
+    timeScrollBar->SetMinSize(wxSize(788 - 100, 26));
+
     WxButton1 = new wxButton(this, ID_BottomButton, wxEmptyString, wxDefaultPosition, wxSize(30, 30), 0,
                              wxDefaultValidator, "WxButton1");
     WxButton1->SetFont(controlFont);
@@ -144,6 +157,7 @@ void MainFrame::createControls()
 
     bindScrollEvents(timeScrollBar, &MainFrame::onTimeScroll, this);
     bindScrollEvents(timeScaleSlider, &MainFrame::onTimeScale, this);
+    bindScrollEvents(rateSlider, &MainFrame::onRate, this);
     bindScrollEvents(yScrollBar, &MainFrame::onYScroll, this);
     bindScrollEvents(yScaleSlider, &MainFrame::onYScale, this);
 
@@ -181,6 +195,13 @@ void MainFrame::createMenus()
     transportMenu->Append(ID_Stop, "&Stop");
     transportMenu->Append(ID_Pause, "P&ause");
     menuBar->Append(transportMenu, "T&ransport");
+
+    // The edit tool, which the hidden tool bar's toggles would set.
+    toolsMenu = new wxMenu;
+    toolsMenu->AppendRadioItem(ID_SelectTool, "&Select");
+    toolsMenu->AppendRadioItem(ID_PenTool, "&Pen");
+    toolsMenu->AppendRadioItem(ID_SegmentTool, "Se&gment");
+    menuBar->Append(toolsMenu, "&Tools");
 
     transcriptionMenu = new wxMenu;
     transcriptionMenu->Append(ID_RunTranscriber, "&Run transcriber");

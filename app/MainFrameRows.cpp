@@ -6,6 +6,7 @@
 #include "app/TrackSpacerWindow.h"
 #include "model/ModelStrings.h"
 #include "model/Project.h"
+#include "playback/AudioSettingsDialog.h"
 #include "tracks/AudioTrack.h"
 #include "tracks/MidiTrack.h"
 #include "tracks/RulerTrack.h"
@@ -211,6 +212,10 @@ void MainFrame::projectOpened(bool loaded)
     enableProjectCommands();
     // A loaded project can be zoomed as a new one can.
     timeScaleSlider->Enable(true);
+    // The project's new sequencer plays at rate 1.
+    rateSlider->SetValue(0);
+    rateSlider->SetToolTip("Playback rate 1.00");
+    rateSlider->Enable(true);
     if (!loaded)
         return;
     for (const TrackRow& row : trackRows)
@@ -221,6 +226,8 @@ void MainFrame::projectOpened(bool loaded)
 
 void MainFrame::projectClosing()
 {
+    // They would hand their devices to the sequencer, which closes next.
+    AudioSettingsDialog::closeAll();
     transport.setSequencer(nullptr);
     for (int id : {ID_ImportMidi, ID_ExportMidi, ID_ImportAnnotations, ID_ExportAnnotations})
         enableMenuItem(id, false);
@@ -229,6 +236,7 @@ void MainFrame::projectClosing()
         enableMenuItem(id, false);
     timeScaleSlider->Enable(false);
     timeScrollBar->Enable(false);
+    rateSlider->Enable(false);
 }
 
 void MainFrame::audioAvailable()

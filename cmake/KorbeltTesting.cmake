@@ -1,12 +1,15 @@
 # Test registration helpers shared by every library folder.
 #
-# korbelt_add_test(NAME name SOURCES ... LIBS ... [GUI])
+# korbelt_add_test(NAME name SOURCES ... LIBS ... [GUI] [AUDIO])
 #   Builds one GoogleTest program. Headless tests are listed test by test, at
 #   test time so that listing never needs a display. GUI tests run as one
 #   program under the display and JACK server the test script started; they
-#   share one lock so two never drive windows at the same time.
+#   share one lock so two never drive windows at the same time. AUDIO marks
+#   headless tests that open the audio and MIDI devices: they take the same
+#   lock, because the JACK server of the test run refuses new clients now and
+#   then while many processes connect and disconnect at once.
 function(korbelt_add_test)
-  cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;AUDIO" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_GUI)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} korbelt_guitest GTest::gtest Threads::Threads)
@@ -17,7 +20,11 @@ function(korbelt_add_test)
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} korbelt_testsupport GTest::gtest GTest::gtest_main Threads::Threads)
     target_precompile_headers(${T_NAME} PRIVATE <gtest/gtest.h>)
-    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
+    if(T_AUDIO)
+      gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600 RESOURCE_LOCK gui)
+    else()
+      gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
+    endif()
   endif()
 endfunction()
 

@@ -1,5 +1,6 @@
 #include "tracks/Track.h"
 
+#include "model/MidiDataTrack.h"
 #include "model/Project.h"
 #include "model/Serialize.h"
 #include "tracks/TrackGeometry.h"
@@ -8,6 +9,7 @@
 #include "visualisations/MeterGrid.h"
 #include "visualisations/MouseInfo.h"
 #include "visualisations/PaintInfo.h"
+#include "visualisations/PitchView.h"
 #include "visualisations/ViewShell.h"
 #include "visualisations/Visualisation.h"
 
@@ -285,8 +287,29 @@ void Track::restoreCursorColumn(wxDC& dc)
 
 // --- play cursor -------------------------------------------------------------
 
-void Track::setPlayCursor(double t, double)
+// -1 means no estimate at all (a seek, a click on the ruler). 0 is an
+// estimate of no pitch: the views have nothing to show, but the recorder
+// needs it to end the note it holds open, or notes run on through silences.
+// The recorder works an octave up (440 Hz is its note 57), so it gets 2 x p.
+void Track::handOffPitch(double t, double p)
 {
+    if (p == -1.0 || kind() != TrackKind::Midi)
+        return;
+    if (p > 0.0) {
+        std::vector<Visualisation*> list = visualisations;
+        for (Visualisation* visualisation : list)
+            if (auto* view = dynamic_cast<PitchView*>(visualisation)) {
+                view->addPitch(t, p);
+                Refresh(true);
+            }
+    }
+    if (MidiDataTrack* data = getMidiDataTrack())
+        data->recordPitch(t, 2.0 * p);
+}
+
+void Track::setPlayCursor(double t, double p)
+{
+    handOffPitch(t, p);
     cursorTime = t;
     if (!ruler)
         return;

@@ -49,7 +49,9 @@ public:
     void setCollapsed(bool on) override;
     bool isShown() const override { return shown; }
     // Moves the play cursor to seconds (and, when the ruler follows, the span
-    // with it). pitch: the live input pitch in Hz, or -1 for none.
+    // with it). pitch: the live input pitch in Hz, 0 for an estimate of no
+    // pitch, -1 for no estimate; a MIDI track hands it to its pitch views
+    // and its pitch recorder first.
     void setPlayCursor(double seconds, double pitch) override;
     // Shows every meter grid of the list (when a meter analysis arrives).
     void showMeterGrids() override;
@@ -171,6 +173,7 @@ protected:
 
 private:
     void takeRulerSpan();
+    void handOffPitch(double t, double p);
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -126,9 +126,9 @@ TEST_F(MainWindow, MenusAndControlsAtStart)
     EXPECT_EQ(MainFrame::get(), frame);
 
     wxMenuBar* bar = frame->GetMenuBar();
-    const char* menus[] = {"&File", "T&ransport", "Tr&anscription", "&Preferences", "&Help"};
-    ASSERT_EQ(bar->GetMenuCount(), 5u);
-    for (size_t i = 0; i < 5; ++i)
+    const char* menus[] = {"&File", "T&ransport", "&Tools", "Tr&anscription", "&Preferences", "&Help"};
+    ASSERT_EQ(bar->GetMenuCount(), 6u);
+    for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(bar->GetMenuLabel(i), menus[i]);
 
     // The File menu keeps New, Import MIDI, Import audio, Export MIDI, Close,
