@@ -20,6 +20,7 @@
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -158,19 +159,22 @@ void Track::releaseVisualisation(Visualisation* visualisation)
         visualisation->setHolder(nullptr);
 }
 
-bool Track::addControlGroup(wxSizer* group)
+bool Track::addPanelControl(wxSizer* group)
 {
-    if (!label)
+    if (!label || !group)
         return false;
     label->addControl(group);
     return true;
 }
 
-bool Track::removeControlGroup(wxSizer* group)
+bool Track::removePanelControl(wxSizer* group)
 {
-    if (!label || !label->holdsControl(group))
+    if (!label || !group || !label->holdsControl(group))
         return false;
     label->removeControl(group);
+    // Out of the panel, the group is ours: its windows and the sizer go.
+    group->Clear(true);
+    delete group;
     return true;
 }
 

@@ -80,8 +80,8 @@ public:
     // Takes a visualisation out of the list (and its entries out of the
     // context menu) without deleting it.
     void releaseVisualisation(Visualisation* visualisation) override;
-    bool addControlGroup(wxSizer* group) override;
-    bool removeControlGroup(wxSizer* group) override;
+    bool addPanelControl(wxSizer* group) override;
+    bool removePanelControl(wxSizer* group) override;
 
     // The time of the ruler mark nearest to t when the ruler snaps, else t.
     double snapTime(double t) const;

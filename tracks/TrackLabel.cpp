@@ -42,7 +42,7 @@ void TrackLabel::removeControl(wxSizer* group)
         lastShownHeights.erase(lastShownHeights.begin() + (found - groups.begin()));
         groups.erase(found);
     }
-    sizer->Remove(group);
+    sizer->Detach(group);
     sizer->Layout();
 }
 

@@ -37,9 +37,10 @@ public:
 
     // Appends a control group at the bottom and lays the panel out.
     virtual void addControl(wxSizer* group);
-    // Takes a group out (its windows stay alive where they are; the caller
-    // destroys them) and lays the panel out.
+    // Takes a group out (the group and its windows are then the caller's to
+    // destroy) and lays the panel out.
     virtual void removeControl(wxSizer* group);
+    // True when group is one of the panel's control groups.
     bool holdsControl(const wxSizer* group) const;
     // Shows the groups top-down while they fit into height pixels and hides
     // the rest. A hidden group counts with the height it had when last shown.

@@ -26,7 +26,7 @@ PanelGroup::~PanelGroup()
         return;
     }
     if (placedWindow)
-        placedOn->removeControlGroup(sizer);
+        placedOn->removePanelControl(sizer);
     // Otherwise the panel the group was placed in frees it (or has already).
 }
 
@@ -42,7 +42,7 @@ void PanelGroup::place(TrackView* track)
 {
     if (!sizer || !track || placedOn)
         return;
-    if (!track->addControlGroup(sizer))
+    if (!track->addPanelControl(sizer))
         return;
     placedOn = track;
     placedWindow = track->getWindow();

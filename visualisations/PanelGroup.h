@@ -2,9 +2,9 @@
 // A visualisation's control group in its track's control panel: a vertical
 // box sizer with a titled static box, whose controls are children of the main
 // window. The group keeps weak references to its controls, so it can take
-// them down with the visualisation whoever destroyed what before: the MIDI
-// panel destroys a removed group's windows, the base panel leaves them alive,
-// and a panel deleted first has taken them all along.
+// them down with the visualisation whoever destroyed what before: a panel
+// deleted first (or a track destroyed with its panel) has taken them along,
+// and must not be asked to give the group back.
 //
 // GUI thread only.
 

@@ -22,12 +22,15 @@ public:
     // Takes a visualisation out of the track's list (and its entries out of
     // the context menu) without deleting it.
     virtual void releaseVisualisation(Visualisation* visualisation) = 0;
+
     // A visualisation's control group in the track's control panel: added at
-    // the bottom (false, and the group still the caller's, when the track has
-    // no panel); removed again (the group sizer is deleted with it; its
-    // windows may stay alive, depending on the panel). remove returns false
-    // when no panel holds the group (none was set, or it is gone with its
-    // windows).
-    virtual bool addControlGroup(wxSizer* group) = 0;
-    virtual bool removeControlGroup(wxSizer* group) = 0;
+    // the bottom (false when the track has no panel). Removing it destroys the
+    // group with its windows; false when the panel does not hold it (the
+    // caller still owns it then).
+    virtual bool addPanelControl(wxSizer* /*group*/) { return false; }
+    virtual bool removePanelControl(wxSizer* /*group*/) { return false; }
+    // MIDI tracks: an opaque picture (salience image, drum strips) lies under
+    // the notes, so the track does not paint its own background there. Other
+    // tracks ignore it.
+    virtual void setBackgroundShown(bool /*shown*/) {}
 };

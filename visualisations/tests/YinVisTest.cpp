@@ -259,3 +259,45 @@ TEST_F(PitchViews, ViewWithoutATrackIsAnErrorButALoadedOneIsNot)
     }
     log.clear();
 }
+
+// The track's play cursor is the recorder's one feed: each estimate reaches
+// the view (p > 0) and the recorder (2 x p, 0 for silence) once.
+TEST_F(PitchViews, NotesButtonRecordsTheToneThroughThePlayCursor)
+{
+    toggle(view->getOnButton(), true);
+    toggle(view->getNotesButton(), true);
+    ruler()->setSpan(0.0, 10.0);
+    // Middle C for half a second of 6 ms ticks, then silence.
+    double t = 1.0;
+    for (; t < 1.5; t += 0.006)
+        track->setPlayCursor(t, 261.63);
+    track->setPlayCursor(1.6, 0.0);
+    track->setPlayCursor(1.606, 0.0);
+
+    std::vector<Note> notes = track->getMidiDataTrack()->getAllNotes(0.0, 2000.0);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].pitch, 60);
+    EXPECT_NEAR(notes[0].start, 1.0, 1e-9);
+    EXPECT_NEAR(notes[0].end, 1.6, 1e-9);
+    EXPECT_EQ(view->getFrames()[pitchFrameIndex(1.3)], static_cast<float>(2 * 261.63));
+
+    // Past the view's 1200 s the curve keeps nothing, but recording goes on
+    // (into a recording placement made long enough to hold it).
+    MidiDataTrack* data = track->getMidiDataTrack();
+    data->setSegmentEnd(data->getPlacements().front().id, 1400.0);
+    const std::vector<float> frames = view->getFrames();
+    for (t = 1300.0; t < 1300.1; t += 0.006)
+        track->setPlayCursor(t, 261.63);
+    track->setPlayCursor(1300.2, 0.0);
+    EXPECT_EQ(view->getFrames(), frames);
+    notes = track->getMidiDataTrack()->getAllNotes(0.0, 2000.0);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[1].pitch, 60);
+    EXPECT_NEAR(notes[1].end, 1300.2, 1e-9);
+
+    // "notes" released: nothing more is recorded.
+    toggle(view->getNotesButton(), false);
+    for (t = 2.0; t < 2.2; t += 0.006)
+        track->setPlayCursor(t, 261.63);
+    EXPECT_EQ(track->getMidiDataTrack()->getAllNotes(0.0, 2000.0).size(), 2u);
+}
