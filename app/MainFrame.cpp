@@ -16,6 +16,9 @@
 #include "playback/PlaybackRate.h"
 #include "playback/Sequencer.h"
 #include "session/ProjectSession.h"
+#include "tracks/MidiTrack.h"
+#include "tracks/MidiTrackLabel.h"
+#include "tracks/VisualisationControlDialog.h"
 #include "visualisations/DrumtransDialog.h"
 #include "visualisations/TrackView.h"
 
@@ -96,6 +99,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     midiImportUi = std::make_unique<DialogMidiImportUi>(this);
     MidiImportUi::install(midiImportUi.get());
     bindMidiCommands();
+    MidiTrackLabel::setVisualisationControl([](MidiTrack& track) { VisualisationControlDialog::run(track); });
 }
 
 MainFrame::~MainFrame()

@@ -30,3 +30,15 @@ void SequencerTransport::clearLoop()
     if (sequencer)
         sequencer->clearLoop();
 }
+
+void SequencerTransport::setPitchDetection(bool on)
+{
+    if (sequencer)
+        sequencer->setPitchDetection(on);
+}
+
+void SequencerTransport::setYinThreshold(float threshold)
+{
+    if (sequencer)
+        sequencer->setYinThreshold(threshold);
+}

@@ -17,6 +17,8 @@ public:
     bool isPlaying() const override;
     void setLoop(double start, double end) override;
     void clearLoop() override;
+    void setPitchDetection(bool on) override;
+    void setYinThreshold(float threshold) override;
 
 private:
     Sequencer* sequencer = nullptr;

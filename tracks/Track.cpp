@@ -5,6 +5,7 @@
 #include "model/Serialize.h"
 #include "tracks/TrackGeometry.h"
 #include "tracks/TrackLabel.h"
+#include "tracks/VisualisationAddDialog.h"
 #include "visualisations/MeterGrid.h"
 #include "visualisations/MouseInfo.h"
 #include "visualisations/PaintInfo.h"
@@ -59,9 +60,6 @@ Track::Track(const std::string& trackName) : name(trackName)
     contextMenu->Append(ID_AddVisualisation, _("Add visualisation..."));
     contextMenu->Append(ID_DeleteTrack, _("Delete track"));
     contextMenu->AppendSeparator();
-    // The add dialog comes with the visualisations it offers; until then the
-    // entry is shown but cannot be chosen.
-    contextMenu->Enable(ID_AddVisualisation, false);
     Bind(wxEVT_MENU, &Track::onAddVisualisation, this, ID_AddVisualisation);
     Bind(wxEVT_MENU, &Track::onDeleteTrack, this, ID_DeleteTrack);
 }
@@ -421,7 +419,7 @@ void Track::onEraseBackground(wxEraseEvent&) {}
 
 void Track::onAddVisualisation(wxCommandEvent&)
 {
-    // Reached once the add dialog exists (the menu entry is disabled until then).
+    VisualisationAddDialog::run(*this);
 }
 
 void Track::onDeleteTrack(wxCommandEvent&)

@@ -15,6 +15,7 @@
 #include "visualisations/NoteGrid.h"
 #include "visualisations/RulerVis.h"
 #include "visualisations/SalienceVisualisation.h"
+#include "visualisations/YinVis.h"
 
 void registerViewFactories()
 {
@@ -32,4 +33,5 @@ void registerViewFactories()
     Serialize::setFactory("Saliance2Visualisation", &SalienceVisualisation::create);
     Serialize::setFactory("Drumtrans", &Drumtrans::create);
     Serialize::setFactory("BandAccents", &BandAccents::create);
+    Serialize::setFactory("YinVis", &YinVis::create);
 }

@@ -16,6 +16,7 @@
 #include "model/tests/AudioTestFiles.h"
 #include "tracks/AudioTrack.h"
 #include "tracks/AudioTrackLabel.h"
+#include "tracks/AddableVisualisations.h"
 #include "tracks/MidiTrack.h"
 #include "model/MidiDataTrack.h"
 #include "tracks/RulerTrackLabel.h"
@@ -231,6 +232,19 @@ TEST_F(ProjectFileReplay, DISABLED_WriteTheCorpus)
     drums->showNoteRange(36, 42);
     drums->makeDrumTrack();
     write("drum_track.qvt");
+
+    // A MIDI row with a live pitch view and a second meter grid, the view
+    // moved under the grids.
+    frame->closeProject();
+    frame->newProject();
+    auto* sung = dynamic_cast<MidiTrack*>(project()->addMidiTrack(nullptr, "Voice"));
+    ASSERT_NE(sung, nullptr);
+    ASSERT_NE(AddableVisualisations::addTo(*sung, "Yinvis"), nullptr);
+    ASSERT_NE(AddableVisualisations::addTo(*sung, "Meter Grid"), nullptr);
+    std::vector<Visualisation*> order = sung->getVisualisations();
+    std::swap(order[1], order[3]);
+    sung->setVisualisations(order);
+    write("pitch_view.qvt");
 }
 
 TEST_F(ProjectFileReplay, RealProjectsOpenAndSaveTheSameBytes)
