@@ -274,8 +274,12 @@ TEST_F(ProjectFileReplay, DamagedRealProjectsOpenOrAreRefused)
     for (const fs::path& project : corpusProjects()) {
         const std::string text = readFile(file(project.filename().string()));
         const std::vector<std::string> forms = damagedForms(text);
+        // At most about 100 forms a project, spread evenly over all of them:
+        // every form of every project would take minutes under the
+        // sanitizers, and the model's fuzzer goes through these projects too.
+        const std::size_t stride = (forms.size() + 99) / 100;
         int opened = 0;
-        for (std::size_t i = 0; i < forms.size(); ++i) {
+        for (std::size_t i = 0; i < forms.size(); i += stride) {
             SCOPED_TRACE(project.filename().string() + " form " + std::to_string(i));
             writeFile(file("damaged.qvt"), forms[i]);
             log.clear();
