@@ -24,6 +24,7 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/tglbtn.h>
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 
@@ -70,6 +71,16 @@ inline wxTreeItemId findTreeItem(wxTreeCtrl* tree, const wxTreeItemId& from, con
             return found;
     }
     return wxTreeItemId();
+}
+
+// A click on the toggle button that leaves it on or off.
+inline void toggle(wxToggleButton* button, bool on)
+{
+    button->SetValue(on);
+    wxCommandEvent event(wxEVT_TOGGLEBUTTON, button->GetId());
+    event.SetEventObject(button);
+    event.SetInt(on ? 1 : 0);
+    button->GetEventHandler()->ProcessEvent(event);
 }
 
 // Project files as text: the whole file, its lines, a line's words, and
@@ -221,6 +232,21 @@ protected:
     }
     RulerVis* ruler(size_t row = 0) const { return rulerTrack(row)->getRuler(); }
     wxString file(const wxString& name) const { return home.file(name); }
+
+    // Saves the project under name in the home folder and returns the file.
+    std::string save(const wxString& name)
+    {
+        EXPECT_TRUE(frame->saveProject(file(name))) << log.errorsText();
+        return readFile(file(name));
+    }
+
+    // Closes the project without asking and opens the saved file again.
+    bool reopen(const wxString& name)
+    {
+        frame->setProjectChanged(false);
+        frame->closeProject();
+        return frame->loadProject(file(name));
+    }
 
     CapturingLog log;
     MainFrame* frame = nullptr;
