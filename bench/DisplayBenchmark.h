@@ -12,6 +12,16 @@
 // True once the toolkit runs on a display.
 inline bool displayReady = false;
 
+// False where the toolkit runs; otherwise marks the benchmark skipped with
+// the reason and returns true.
+inline bool skippedWithoutDisplay(benchmark::State& state, const char* reason)
+{
+    if (displayReady)
+        return false;
+    state.SkipWithError(reason);
+    return true;
+}
+
 // The benchmark program's main: starts the toolkit when a display is set,
 // runs the benchmarks and shuts the toolkit down again.
 inline int runDisplayBenchmarks(int argc, char** argv)

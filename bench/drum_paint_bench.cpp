@@ -5,6 +5,7 @@
 // Needs a display; without one every benchmark reports that it was skipped.
 
 #include "bench/DisplayBenchmark.h"
+#include "bench/TrackPaintScene.h"
 #include "model/MeterResult.h"
 #include "model/Project.h"
 #include "tracks/RulerTrack.h"
@@ -63,19 +64,17 @@ void setAccents(Project& project, int seconds)
     project.setMeter(result);
 }
 
-struct DrumScene {
-    DrumScene()
+struct DrumScene : TrackPaintScene<DrumTrack> {
+    DrumScene() : TrackPaintScene("drum bench")
     {
-        parent = new wxFrame(nullptr, 1, "drum bench");
         rulerTrack = new RulerTrack(true);
         track = new DrumTrack;
         track->setRuler(rulerTrack->getRuler());
         for (int key : {35, 36, 38, 40, 42, 44, 46, 49})
             track->addVisualisation(new Drumtrans(track, key), true);
         track->addVisualisation(new BandAccents(track), false);
-        track->SetClientSize(1920, 400);
+        setSize(1920, 400);
         rulerTrack->getRuler()->setSpan(100.0, 110.0);
-        bitmap = wxBitmap(1920, 400, 24);
         paint(); // fetches and sums the signals once
     }
     ~DrumScene()
@@ -84,28 +83,15 @@ struct DrumScene {
         std::unique_ptr<TrackLabel> panel = std::move(track->panel);
         track->Destroy();
         panel.reset();
-        parent->Destroy();
-        wxTheApp->ProcessIdle();
     }
 
-    void paint()
-    {
-        wxMemoryDC dc(bitmap);
-        track->render(dc);
-    }
-
-    wxFrame* parent = nullptr;
     RulerTrack* rulerTrack = nullptr;
-    DrumTrack* track = nullptr;
-    wxBitmap bitmap;
 };
 
 void BM_DrumTrackPaint(benchmark::State& state)
 {
-    if (!displayReady) {
-        state.SkipWithError("no display: the strips paint through the toolkit");
+    if (skippedWithoutDisplay(state, "no display: the strips paint through the toolkit"))
         return;
-    }
     Project project;
     setAccents(project, 300);
     DrumScene scene;
@@ -118,10 +104,8 @@ BENCHMARK(BM_DrumTrackPaint)->Unit(benchmark::kMicrosecond);
 // sums all 37 bands again.
 void BM_DrumStripRecomputeOfAnHour(benchmark::State& state)
 {
-    if (!displayReady) {
-        state.SkipWithError("no display: the strip lives in a track window");
+    if (skippedWithoutDisplay(state, "no display: the strip lives in a track window"))
         return;
-    }
     Project project;
     setAccents(project, 3600);
     DrumScene scene;

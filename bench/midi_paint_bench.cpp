@@ -7,6 +7,7 @@
 // was skipped.
 
 #include "bench/DisplayBenchmark.h"
+#include "bench/TrackPaintScene.h"
 #include "model/MidiDataTrack.h"
 #include "tracks/MidiTrack.h"
 #include "tracks/RulerTrack.h"
@@ -29,10 +30,9 @@ constexpr double placementLength = 10.0; // seconds
 // A window with id 1 to hold the tracks and their panels, a ruler track for
 // the span and the MIDI track. Notes last 1 s, so even the widest span draws
 // every one at least a pixel wide.
-struct MidiScene {
-    MidiScene()
+struct MidiScene : TrackPaintScene<MidiTrack> {
+    MidiScene() : TrackPaintScene("MIDI bench")
     {
-        parent = new wxFrame(nullptr, 1, "MIDI bench");
         rulerTrack = new RulerTrack(true);
         auto* data = new MidiDataTrack(true);
         for (int p = 0; p < placements; ++p) {
@@ -45,35 +45,18 @@ struct MidiScene {
         }
         track = new MidiTrack(data, "bench");
         track->setRuler(rulerTrack->getRuler());
-        track->SetClientSize(1920, 350);
-        bitmap = wxBitmap(1920, 350, 24);
-    }
-    ~MidiScene()
-    {
-        parent->Destroy();
-        wxTheApp->ProcessIdle();
+        setSize(1920, 350);
     }
 
-    void paint()
-    {
-        wxMemoryDC dc(bitmap);
-        track->render(dc);
-    }
-
-    wxFrame* parent = nullptr;
     RulerTrack* rulerTrack = nullptr;
-    MidiTrack* track = nullptr;
-    wxBitmap bitmap;
 };
 
 // Argument: the span in seconds from 200 s; 100 s shows about 1,000 notes,
 // 1000 s (from 0) all 10,000.
 void BM_MidiRowPaint(benchmark::State& state)
 {
-    if (!displayReady) {
-        state.SkipWithError("no display: the row paints through the toolkit");
+    if (skippedWithoutDisplay(state, "no display: the row paints through the toolkit"))
         return;
-    }
     MidiScene scene;
     const double span = static_cast<double>(state.range(0));
     const double start = span >= placements * placementLength ? 0.0 : 200.0;
@@ -88,10 +71,8 @@ BENCHMARK(BM_MidiRowPaint)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicro
 // The editor's fetch alone: the spans overlapping the view, then each one's notes.
 void BM_MidiRowFetch(benchmark::State& state)
 {
-    if (!displayReady) {
-        state.SkipWithError("no display: the track is a window");
+    if (skippedWithoutDisplay(state, "no display: the track is a window"))
         return;
-    }
     MidiScene scene;
     const double span = static_cast<double>(state.range(0));
     const double start = span >= placements * placementLength ? 0.0 : 200.0;

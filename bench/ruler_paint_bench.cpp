@@ -3,6 +3,7 @@
 // Needs a display; without one every benchmark reports that it was skipped.
 
 #include "bench/DisplayBenchmark.h"
+#include "bench/TrackPaintScene.h"
 #include "model/MeterResult.h"
 #include "model/Project.h"
 #include "tracks/RulerTrack.h"
@@ -23,38 +24,19 @@ namespace {
 
 // A window with id 1 to hold the track and its panel, and a ruler track
 // 1920 x 23 pixels showing span seconds.
-struct RulerScene {
-    explicit RulerScene(double spanSeconds)
+struct RulerScene : TrackPaintScene<RulerTrack> {
+    explicit RulerScene(double spanSeconds) : TrackPaintScene("ruler bench")
     {
-        parent = new wxFrame(nullptr, 1, "ruler bench");
         track = new RulerTrack(true);
-        track->SetClientSize(1920, 23);
+        setSize(1920, 23);
         track->getRuler()->setSpan(0.0, spanSeconds);
-        bitmap = wxBitmap(1920, 23, 24);
     }
-    ~RulerScene()
-    {
-        parent->Destroy();
-        wxTheApp->ProcessIdle();
-    }
-
-    void paint()
-    {
-        wxMemoryDC dc(bitmap);
-        track->render(dc);
-    }
-
-    wxFrame* parent = nullptr;
-    RulerTrack* track = nullptr;
-    wxBitmap bitmap;
 };
 
 void BM_TimeRulerPaint(benchmark::State& state)
 {
-    if (!displayReady) {
-        state.SkipWithError("no display: the ruler paints through the toolkit");
+    if (skippedWithoutDisplay(state, "no display: the ruler paints through the toolkit"))
         return;
-    }
     RulerScene scene(static_cast<double>(state.range(0)));
     for (auto _ : state)
         scene.paint();
@@ -63,10 +45,8 @@ BENCHMARK(BM_TimeRulerPaint)->Arg(10)->Arg(600)->Arg(36000)->Unit(benchmark::kMi
 
 void BM_MeterRulerPaint(benchmark::State& state)
 {
-    if (!displayReady) {
-        state.SkipWithError("no display: the ruler paints through the toolkit");
+    if (skippedWithoutDisplay(state, "no display: the ruler paints through the toolkit"))
         return;
-    }
     // A ten-minute meter at 120 beats per minute, four beats to the bar and
     // four tatums to the beat; a 14 s view shows all three levels.
     auto project = std::make_unique<Project>();

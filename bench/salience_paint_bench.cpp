@@ -115,10 +115,8 @@ struct SalienceScene {
 // Every paint shows another 30 s: the store renders each time.
 void BM_SaliencePaintNewSpan(benchmark::State& state)
 {
-    if (!displayReady) {
-        state.SkipWithError("no display: the image paints through the toolkit");
+    if (skippedWithoutDisplay(state, "no display: the image paints through the toolkit"))
         return;
-    }
     SalienceScene scene;
     double start = 120.0;
     for (auto _ : state) {
@@ -133,10 +131,8 @@ BENCHMARK(BM_SaliencePaintNewSpan)->Unit(benchmark::kMillisecond);
 // The same view painted again (a cursor, a neighbouring row): no render.
 void BM_SaliencePaintUnchangedView(benchmark::State& state)
 {
-    if (!displayReady) {
-        state.SkipWithError("no display: the image paints through the toolkit");
+    if (skippedWithoutDisplay(state, "no display: the image paints through the toolkit"))
         return;
-    }
     SalienceScene scene;
     scene.rulerTrack->getRuler()->setSpan(120.0, 150.0);
     scene.paint();

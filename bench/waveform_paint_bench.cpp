@@ -4,6 +4,7 @@
 // Needs a display; without one every benchmark reports that it was skipped.
 
 #include "bench/DisplayBenchmark.h"
+#include "bench/TrackPaintScene.h"
 #include "model/AudioDataTrack.h"
 #include "model/AudioLibObject.h"
 #include "model/AudioSegment.h"
@@ -62,44 +63,26 @@ HourOfAudio& hour()
 
 // A window with id 1 to hold the tracks and their panels, a ruler track for
 // the span and an audio track 1920 x 200 pixels showing the hour.
-struct WaveformScene {
-    WaveformScene()
+struct WaveformScene : TrackPaintScene<AudioTrack> {
+    WaveformScene() : TrackPaintScene("waveform bench")
     {
-        parent = new wxFrame(nullptr, 1, "waveform bench");
         rulerTrack = new RulerTrack(true);
         track = new AudioTrack("hour", 0.5f, 0.8f);
         track->setRuler(rulerTrack->getRuler());
         track->getAudioDataTrack()->addSegment(hour().segment.get(), 0.0, 44100);
-        track->SetClientSize(1920, 200);
-        bitmap = wxBitmap(1920, 200, 24);
+        setSize(1920, 200);
         paint(); // builds the summary
     }
-    ~WaveformScene()
-    {
-        parent->Destroy();
-        wxTheApp->ProcessIdle();
-    }
 
-    void paint()
-    {
-        wxMemoryDC dc(bitmap);
-        track->render(dc);
-    }
-
-    wxFrame* parent = nullptr;
     RulerTrack* rulerTrack = nullptr;
-    AudioTrack* track = nullptr;
-    wxBitmap bitmap;
 };
 
 // Argument: the span in milliseconds, starting at 1000 s (the whole hour for
 // the widest).
 void BM_WaveformPaint(benchmark::State& state)
 {
-    if (!displayReady) {
-        state.SkipWithError("no display: the waveform paints through the toolkit");
+    if (skippedWithoutDisplay(state, "no display: the waveform paints through the toolkit"))
         return;
-    }
     WaveformScene scene;
     const double span = state.range(0) / 1000.0;
     const double start = span >= 3600.0 ? 0.0 : 1000.0;
@@ -117,10 +100,8 @@ BENCHMARK(BM_WaveformPaint)
 
 void BM_WaveformSummaryOfAnHour(benchmark::State& state)
 {
-    if (!displayReady) {
-        state.SkipWithError("no display: the editor belongs to a track window");
+    if (skippedWithoutDisplay(state, "no display: the editor belongs to a track window"))
         return;
-    }
     WaveformScene scene;
     AudioTrackEditor* editor = scene.track->getEditor();
     for (auto _ : state)

@@ -18,4 +18,16 @@ void postMenuCommand(wxWindow* target, int id);
 // answered through a wxModalDialogHook or wxTEST_DIALOG).
 void sendMenuCommand(wxWindow* target, int id);
 
+// Closes a test's main window without asking about its edits and lets the
+// toolkit finish with it.
+template <typename Frame> void closeWindow(Frame*& frame)
+{
+    if (frame) {
+        frame->setProjectChanged(false);
+        frame->Destroy();
+        frame = nullptr;
+    }
+    pump();
+}
+
 } // namespace guitest

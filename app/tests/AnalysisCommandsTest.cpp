@@ -44,11 +44,7 @@ protected:
 
     void TearDown() override
     {
-        if (frame) {
-            frame->setProjectChanged(false);
-            frame->Destroy();
-        }
-        guitest::pump();
+        guitest::closeWindow(frame);
         Storage::registerFactory();
     }
 

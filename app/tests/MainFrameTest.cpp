@@ -13,6 +13,7 @@
 #include "testsupport/CapturingLog.h"
 #include "testsupport/GuiTest.h"
 #include "testsupport/ModalAnswer.h"
+#include "testsupport/TempHome.h"
 #include "tracks/RulerTrack.h"
 #include "tracks/Track.h"
 #include "tracks/TrackLabel.h"
@@ -66,12 +67,7 @@ class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = wxFileName::CreateTempFileName("korbelt-app");
-        wxRemoveFile(folder);
-        ASSERT_TRUE(wxMkdir(folder));
-        const char* home = std::getenv("HOME");
-        previousHome = home ? home : "";
-        setenv("HOME", folder.fn_str(), 1);
+        ASSERT_TRUE(home.enter("korbelt-app"));
         registerApplicationFactories();
         frame = createMainWindow();
         guitest::pump();
@@ -80,21 +76,12 @@ protected:
     void TearDown() override
     {
         destroyFrame();
-        setenv("HOME", previousHome.c_str(), 1);
-        wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+        home.leave();
     }
 
-    void destroyFrame()
-    {
-        if (!frame)
-            return;
-        frame->setProjectChanged(false);
-        frame->Destroy();
-        frame = nullptr;
-        guitest::pump();
-    }
+    void destroyFrame() { guitest::closeWindow(frame); }
 
-    wxString path(const wxString& name) const { return wxFileName(folder, name).GetFullPath(); }
+    wxString path(const wxString& name) const { return home.file(name); }
 
     bool menuEnabled(int id) const { return frame->GetMenuBar()->IsEnabled(id); }
     wxMenuItem* menuItem(int id) const { return frame->GetMenuBar()->FindItem(id); }
@@ -112,8 +99,7 @@ protected:
 
     CapturingLog log;
     MainFrame* frame = nullptr;
-    wxString folder;
-    std::string previousHome;
+    TempHome home;
 };
 
 // ---------------------------------------------------------------------------
@@ -556,7 +542,7 @@ TEST_F(MainWindow, SaveOpenSaveIsByteIdenticalAndKeepsTheRows)
     frame->closeProject();
     ASSERT_TRUE(frame->loadProject(path("first.qvt")));
     EXPECT_EQ(rowNames(), names);
-    EXPECT_EQ(frame->getProjectDir(), std::string(folder.fn_str()));
+    EXPECT_EQ(frame->getProjectDir(), std::string(home.folder.fn_str()));
     ASSERT_TRUE(frame->saveProject(path("second.qvt")));
     frame->closeProject();
     ASSERT_TRUE(frame->loadProject(path("second.qvt")));
@@ -659,7 +645,7 @@ TEST_F(MainWindow, FailedSaveIsAnErrorAndKeepsTheOldFile)
     guitest::postMenuCommand(frame, MainFrame::ID_NewRulerTrack);
     ASSERT_TRUE(wxMkdir(path("adirectory.qvt")));
 
-    for (const wxString& target : {folder + "/missing/folder/x.qvt", path("adirectory.qvt")}) {
+    for (const wxString& target : {home.folder + "/missing/folder/x.qvt", path("adirectory.qvt")}) {
         log.clear();
         EXPECT_FALSE(frame->saveProject(target)) << target;
         EXPECT_TRUE(log.hasErrors()) << target;
@@ -669,7 +655,7 @@ TEST_F(MainWindow, FailedSaveIsAnErrorAndKeepsTheOldFile)
     EXPECT_TRUE(wxDirExists(path("adirectory.qvt")));
     // No temporary files are left behind.
     wxArrayString left;
-    wxDir::GetAllFiles(folder, &left, wxEmptyString, wxDIR_FILES);
+    wxDir::GetAllFiles(home.folder, &left, wxEmptyString, wxDIR_FILES);
     for (const wxString& file : left)
         EXPECT_TRUE(file.EndsWith("keep.qvt") || file.EndsWith(".Korbelt")) << file;
 }
@@ -817,7 +803,7 @@ TEST_F(MainWindow, StartUpOffersTheImportDialogWhateverTheArguments)
 // A name that is not valid UTF-8 is still the file's name: it is imported.
 TEST_F(MainWindow, StartUpImportsAFileWhoseNameIsNotUtf8)
 {
-    const std::string name = std::string(folder.fn_str()) + "/take\xff\xfe.wav";
+    const std::string name = std::string(home.folder.fn_str()) + "/take\xff\xfe.wav";
     audiotest::writeWav(name, 1, 44100, 4410);
     guitest::ModalAnswer answer([](wxDialog*) { return wxID_CANCEL; });
     runStartupImports(frame, {name});

@@ -13,6 +13,7 @@
 #include "testsupport/CapturingLog.h"
 #include "testsupport/GuiTest.h"
 #include "testsupport/ModalAnswer.h"
+#include "testsupport/TempHome.h"
 #include "tracks/AudioTrackLabel.h"
 #include "tracks/RulerTrackLabel.h"
 #include "tracks/Track.h"
@@ -38,12 +39,7 @@ class MainFrameUnsavedEdits : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = wxFileName::CreateTempFileName("korbelt-edits");
-        wxRemoveFile(folder);
-        ASSERT_TRUE(wxMkdir(folder));
-        const char* home = std::getenv("HOME");
-        previousHome = home ? home : "";
-        setenv("HOME", folder.fn_str(), 1);
+        ASSERT_TRUE(home.enter("korbelt-edits"));
         registerApplicationFactories();
         frame = createMainWindow();
         guitest::pump();
@@ -52,16 +48,13 @@ protected:
 
     void TearDown() override
     {
-        frame->setProjectChanged(false);
-        frame->Destroy();
-        guitest::pump();
-        setenv("HOME", previousHome.c_str(), 1);
-        wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+        guitest::closeWindow(frame);
+        home.leave();
     }
 
     std::string file(const std::string& name) const
     {
-        return std::string(wxFileName(folder, name).GetFullPath().fn_str());
+        return std::string(home.file(name).fn_str());
     }
 
     void openSavedProject()
@@ -93,8 +86,7 @@ protected:
 
     CapturingLog log;
     MainFrame* frame = nullptr;
-    wxString folder;
-    std::string previousHome;
+    TempHome home;
 };
 
 void toggle(wxToggleButton* button)

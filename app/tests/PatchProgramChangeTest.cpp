@@ -72,27 +72,6 @@ private:
     std::atomic<int> received{0};
 };
 
-wxTreeItemId treeItemNamed(wxTreeCtrl* tree, const wxTreeItemId& from, const wxString& text)
-{
-    if (tree->GetItemText(from) == text)
-        return from;
-    wxTreeItemIdValue cookie;
-    for (wxTreeItemId child = tree->GetFirstChild(from, cookie); child.IsOk();
-         child = tree->GetNextChild(from, cookie)) {
-        const wxTreeItemId found = treeItemNamed(tree, child, text);
-        if (found.IsOk())
-            return found;
-    }
-    return wxTreeItemId();
-}
-
-void pressButton(wxButton* button)
-{
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
-
 } // namespace programtest
 
 using namespace programtest;
@@ -123,7 +102,7 @@ TEST_F(PatchOnJack, ChosenPatchSendsItsProgramChangeToTheMidiPort)
             return static_cast<int>(wxID_CANCEL);
         chooser->CallAfter([chooser] {
             wxTreeCtrl* tree = chooser->getTree();
-            tree->SelectItem(treeItemNamed(tree, tree->GetRootItem(), "Trumpet"));
+            tree->SelectItem(findTreeItem(tree, tree->GetRootItem(), "Trumpet"));
             pressButton(chooser->getSelectButton());
         });
         return static_cast<int>(guitest::ModalAnswer::KeepRunning);

@@ -13,6 +13,7 @@
 #include "testsupport/CapturingLog.h"
 #include "testsupport/GuiTest.h"
 #include "testsupport/ModalAnswer.h"
+#include "testsupport/TempHome.h"
 #include "tracks/AudioTrack.h"
 #include "tracks/AudioTrackLabel.h"
 #include "tracks/RulerTrack.h"
@@ -41,12 +42,7 @@ class TransportCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = wxFileName::CreateTempFileName("korbelt-transport");
-        wxRemoveFile(folder);
-        ASSERT_TRUE(wxMkdir(folder));
-        const char* home = std::getenv("HOME");
-        previousHome = home ? home : "";
-        setenv("HOME", folder.fn_str(), 1);
+        ASSERT_TRUE(home.enter("korbelt-transport"));
         registerApplicationFactories();
         frame = createMainWindow();
         guitest::pump();
@@ -54,17 +50,11 @@ protected:
 
     void TearDown() override
     {
-        if (frame) {
-            frame->setProjectChanged(false);
-            frame->Destroy();
-            frame = nullptr;
-        }
-        guitest::pump();
-        setenv("HOME", previousHome.c_str(), 1);
-        wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+        guitest::closeWindow(frame);
+        home.leave();
     }
 
-    wxString path(const wxString& name) const { return wxFileName(folder, name).GetFullPath(); }
+    wxString path(const wxString& name) const { return home.file(name); }
     template <typename T> T* control(int id) const { return static_cast<T*>(frame->FindWindow(id)); }
     bool checked(int id) const { return frame->GetMenuBar()->IsChecked(id); }
 
@@ -97,8 +87,7 @@ protected:
 
     CapturingLog log;
     MainFrame* frame = nullptr;
-    wxString folder;
-    std::string previousHome;
+    TempHome home;
 };
 
 // A JACK MIDI client of the test's own that receives on "<name>:input".

@@ -24,15 +24,6 @@ using namespace viewtest;
 
 namespace {
 
-void toggle(wxToggleButton* button, bool on)
-{
-    button->SetValue(on);
-    wxCommandEvent event(wxEVT_TOGGLEBUTTON, button->GetId());
-    event.SetEventObject(button);
-    event.SetInt(on ? 1 : 0);
-    button->GetEventHandler()->ProcessEvent(event);
-}
-
 void scroll(wxSlider* slider, wxEventType type, int position)
 {
     slider->SetValue(position);
@@ -65,12 +56,6 @@ protected:
     static AudioTrackLabel* panelOf(Track* track) { return dynamic_cast<AudioTrackLabel*>(track->getLabel()); }
 
     AudioTrack* audioRow(size_t row) const { return dynamic_cast<AudioTrack*>(frame->getTrackRows().at(row).track); }
-
-    std::string save(const wxString& name)
-    {
-        EXPECT_TRUE(frame->saveProject(file(name))) << log.errorsText();
-        return readFile(file(name));
-    }
 
     bool load(const std::string& text)
     {

@@ -105,19 +105,6 @@ protected:
 
     static MidiTrackLabel* panelOf(Track* track) { return dynamic_cast<MidiTrackLabel*>(track->getLabel()); }
 
-    std::string save(const wxString& name)
-    {
-        EXPECT_TRUE(frame->saveProject(file(name))) << log.errorsText();
-        return readFile(file(name));
-    }
-
-    bool reopen(const wxString& name)
-    {
-        frame->setProjectChanged(false);
-        frame->closeProject();
-        return frame->loadProject(file(name));
-    }
-
     bool loadText(const std::string& text)
     {
         frame->setProjectChanged(false);

@@ -28,27 +28,6 @@ struct ProgramChanges : MidiPreview {
     std::vector<std::pair<int, int>> sent;
 };
 
-wxTreeItemId findTreeItem(wxTreeCtrl* tree, const wxTreeItemId& from, const wxString& text)
-{
-    if (tree->GetItemText(from) == text)
-        return from;
-    wxTreeItemIdValue cookie;
-    for (wxTreeItemId child = tree->GetFirstChild(from, cookie); child.IsOk();
-         child = tree->GetNextChild(from, cookie)) {
-        const wxTreeItemId found = findTreeItem(tree, child, text);
-        if (found.IsOk())
-            return found;
-    }
-    return wxTreeItemId();
-}
-
-void pressButton(wxButton* button)
-{
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
-
 class PatchChooser : public ViewTest {
 protected:
     void SetUp() override

@@ -29,12 +29,6 @@ protected:
         second->setFollow(false); // not stored: a loaded ruler follows
     }
 
-    std::string save(const wxString& name)
-    {
-        EXPECT_TRUE(frame->saveProject(file(name))) << log.errorsText();
-        return readFile(file(name));
-    }
-
     // Loads text as a project file with no project open.
     bool load(const std::string& text)
     {

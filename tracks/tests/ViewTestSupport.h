@@ -9,6 +9,7 @@
 #include "model/Project.h"
 #include "testsupport/CapturingLog.h"
 #include "testsupport/GuiTest.h"
+#include "testsupport/TempHome.h"
 #include "tracks/RulerTrack.h"
 #include "tracks/Track.h"
 #include "visualisations/MouseInfo.h"
@@ -18,10 +19,13 @@
 
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
+#include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/tglbtn.h>
+#include <wx/treectrl.h>
 #include <wx/utils.h>
 
 #include <cstdlib>
@@ -44,6 +48,39 @@ inline void sendMouse(wxWindow* window, wxEventType type, int x, int y, bool lef
     event.SetLeftDown(left);
     event.SetShiftDown(shift);
     window->GetEventHandler()->ProcessEvent(event);
+}
+
+// A click on the button as the toolkit reports it.
+inline void pressButton(wxButton* button)
+{
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+// The item with the text at or below from, or an invalid id.
+inline wxTreeItemId findTreeItem(wxTreeCtrl* tree, const wxTreeItemId& from, const wxString& text)
+{
+    if (tree->GetItemText(from) == text)
+        return from;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree->GetFirstChild(from, cookie); child.IsOk();
+         child = tree->GetNextChild(from, cookie)) {
+        const wxTreeItemId found = findTreeItem(tree, child, text);
+        if (found.IsOk())
+            return found;
+    }
+    return wxTreeItemId();
+}
+
+// A click on the toggle button that leaves it on or off.
+inline void toggle(wxToggleButton* button, bool on)
+{
+    button->SetValue(on);
+    wxCommandEvent event(wxEVT_TOGGLEBUTTON, button->GetId());
+    event.SetEventObject(button);
+    event.SetInt(on ? 1 : 0);
+    button->GetEventHandler()->ProcessEvent(event);
 }
 
 // Project files as text: the whole file, its lines, a line's words, and
@@ -175,12 +212,7 @@ class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        home = wxFileName::CreateTempFileName("korbelt-views");
-        wxRemoveFile(home);
-        ASSERT_TRUE(wxMkdir(home));
-        const char* previous = std::getenv("HOME");
-        previousHome = previous ? previous : "";
-        setenv("HOME", home.fn_str(), 1);
+        ASSERT_TRUE(home.enter("korbelt-views"));
         registerApplicationFactories();
         frame = createMainWindow();
         frame->newProject();
@@ -189,14 +221,8 @@ protected:
 
     void TearDown() override
     {
-        if (frame) {
-            frame->setProjectChanged(false);
-            frame->Destroy();
-            frame = nullptr;
-        }
-        guitest::pump();
-        setenv("HOME", previousHome.c_str(), 1);
-        wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
+        guitest::closeWindow(frame);
+        home.leave();
     }
 
     Project* project() const { return frame->getProject(); }
@@ -205,12 +231,26 @@ protected:
         return dynamic_cast<RulerTrack*>(frame->getTrackRows().at(row).track);
     }
     RulerVis* ruler(size_t row = 0) const { return rulerTrack(row)->getRuler(); }
-    wxString file(const wxString& name) const { return wxFileName(home, name).GetFullPath(); }
+    wxString file(const wxString& name) const { return home.file(name); }
+
+    // Saves the project under name in the home folder and returns the file.
+    std::string save(const wxString& name)
+    {
+        EXPECT_TRUE(frame->saveProject(file(name))) << log.errorsText();
+        return readFile(file(name));
+    }
+
+    // Closes the project without asking and opens the saved file again.
+    bool reopen(const wxString& name)
+    {
+        frame->setProjectChanged(false);
+        frame->closeProject();
+        return frame->loadProject(file(name));
+    }
 
     CapturingLog log;
     MainFrame* frame = nullptr;
-    wxString home;
-    std::string previousHome;
+    TempHome home;
 };
 
 // The toolkit paints a shown window when its frame clock next ticks; waits

@@ -128,19 +128,6 @@ protected:
         return true;
     }
 
-    std::string save(const wxString& name)
-    {
-        EXPECT_TRUE(frame->saveProject(file(name))) << log.errorsText();
-        return readFile(file(name));
-    }
-
-    bool reopen(const wxString& name)
-    {
-        frame->setProjectChanged(false);
-        frame->closeProject();
-        return frame->loadProject(file(name));
-    }
-
     std::vector<std::string> offered;
 };
 

@@ -39,12 +39,7 @@ class SalienceImage : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        home = wxFileName::CreateTempFileName("korbelt-salience");
-        wxRemoveFile(home);
-        ASSERT_TRUE(wxMkdir(home));
-        const char* previous = std::getenv("HOME");
-        previousHome = previous ? previous : "";
-        setenv("HOME", home.fn_str(), 1);
+        ASSERT_TRUE(home.enter("korbelt-salience"));
         registerApplicationFactories();
         frame = new standin::Frame;
         frame->newProject();
@@ -53,19 +48,13 @@ protected:
 
     void TearDown() override
     {
-        if (frame) {
-            frame->setProjectChanged(false);
-            frame->Destroy();
-            frame = nullptr;
-        }
-        guitest::pump();
+        guitest::closeWindow(frame);
         Storage::registerFactory();
-        setenv("HOME", previousHome.c_str(), 1);
-        wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
+        home.leave();
     }
 
     Project* project() const { return frame->getProject(); }
-    wxString file(const wxString& name) const { return wxFileName(home, name).GetFullPath(); }
+    wxString file(const wxString& name) const { return home.file(name); }
 
     // A MIDI row of the project, with an image first in its list.
     standin::MidiRow* addMidiRow(SalienceVisualisation** image)
@@ -132,8 +121,7 @@ protected:
     CapturingLog log;
     standin::Frame* frame = nullptr;
     audiotest::TempDir dir;
-    wxString home;
-    std::string previousHome;
+    TempHome home;
 };
 
 standin::FakeStore* fakeStoreOf(AudioTrack* track)

@@ -22,15 +22,6 @@ using namespace viewtest;
 
 namespace yinvistest {
 
-void toggle(wxToggleButton* button, bool on)
-{
-    button->SetValue(on);
-    wxCommandEvent event(wxEVT_TOGGLEBUTTON, button->GetId());
-    event.SetEventObject(button);
-    event.SetInt(on ? 1 : 0);
-    button->GetEventHandler()->ProcessEvent(event);
-}
-
 void scroll(wxWindow* control, wxEventType type, int position)
 {
     wxScrollEvent event(type, control->GetId(), position, wxHORIZONTAL);
