@@ -72,7 +72,7 @@ public:
     void highlightNote(int note) override;
     void playNote() override;
 
-    void setBackgroundShown(bool on) override { backgroundShown = on; }
+    void setBackgroundShown(bool on) { backgroundShown = on; }
     bool isBackgroundShown() const { return backgroundShown; }
 
     // --- drum transcription (DrumTrackHost) -----------------------------------

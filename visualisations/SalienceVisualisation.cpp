@@ -187,13 +187,12 @@ void SalienceVisualisation::showInput(AudioDataTrack* data)
 }
 
 // The track's flag follows every layer under its notes (drum strips too), so
-// hiding the image keeps it while a strip is still shown.
+// hiding the image keeps it while a strip is still shown. Other tracks paint
+// no background of their own under a picture.
 void SalienceVisualisation::updateOwnerBackground(TrackView& owner)
 {
     if (auto* host = dynamic_cast<DrumTrackHost*>(&owner))
         host->updateBackgroundShown();
-    else
-        owner.setBackgroundShown(visible);
 }
 
 void SalienceVisualisation::showWithInput()
@@ -415,8 +414,7 @@ void SalienceVisualisation::serialize(std::istream& in)
     checkMenuItem(visible ? ID_ShowSelectInput : ID_Hide);
     // The track's record, read first, computed its flag before this image
     // was shown.
-    if (auto* host = dynamic_cast<DrumTrackHost*>(owner))
-        host->updateBackgroundShown();
+    updateOwnerBackground(*owner);
 }
 
 Serializable* SalienceVisualisation::create(std::istream& in)

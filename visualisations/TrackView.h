@@ -29,8 +29,4 @@ public:
     // caller still owns it then).
     virtual bool addPanelControl(wxSizer* /*group*/) { return false; }
     virtual bool removePanelControl(wxSizer* /*group*/) { return false; }
-    // MIDI tracks: an opaque picture (salience image, drum strips) lies under
-    // the notes, so the track does not paint its own background there. Other
-    // tracks ignore it.
-    virtual void setBackgroundShown(bool /*shown*/) {}
 };
