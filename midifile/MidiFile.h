@@ -73,11 +73,14 @@ int MidiFile_visitEvents(MidiFile* file, MidiFileEventVisitor visitor, void* use
 // Reading and writing (MidiFileReadWrite.cpp). load gives null for a file
 // that is missing, is no Standard MIDI File (bare or in a RIFF "RMID"
 // wrapper), or is damaged: truncated, a length past its chunk, resolution 0.
-// save gives 0, or -1 when the file could not be written completely.
+// save gives 0, or -1 when the file could not be written completely. Data
+// bytes after a meta or system-exclusive event are read under the track's
+// last channel status.
 MidiFile* MidiFile_load(const char* path);
 MidiFile* MidiFile_loadFromMemory(const unsigned char* bytes, std::size_t size);
 int MidiFile_save(MidiFile* file, const char* path);
-// The bytes MidiFile_save writes; false for a null file.
+// The bytes MidiFile_save writes; false for a null file or when the memory
+// for them cannot be had.
 bool MidiFile_saveToMemory(MidiFile* file, unsigned char** bytes, std::size_t* size);
 void MidiFile_freeMemory(unsigned char* bytes);
 

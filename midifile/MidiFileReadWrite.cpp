@@ -79,7 +79,12 @@ bool readTrackEvents(ByteReader& in, std::size_t end, MidiFileTrack* track)
             return false;
         int status = in.byte();
         if (status >= 0x80) {
-            runningStatus = status;
+            // Meta and system-exclusive events leave the running status to
+            // the last channel event: the standard has them cancel it, but
+            // sequencers write data bytes right after them, meant for that
+            // channel status, and midicsv and other readers take them so.
+            if (status != 0xFF && status != 0xF0 && status != 0xF7)
+                runningStatus = status;
         } else {
             status = runningStatus;
             in.seek(in.position() - 1);   // the byte is the first data byte
@@ -359,6 +364,10 @@ bool MidiFile_saveToMemory(MidiFile* file, unsigned char** bytes, std::size_t* s
     std::vector<unsigned char> out;
     writeFile(file, out);
     *bytes = static_cast<unsigned char*>(std::malloc(out.size()));
+    if (!*bytes) {
+        *size = 0;
+        return false;
+    }
     std::memcpy(*bytes, out.data(), out.size());
     *size = out.size();
     return true;

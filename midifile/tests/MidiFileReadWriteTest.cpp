@@ -113,6 +113,47 @@ TEST(MidiFileReader, ReadsEventsWithRunningStatusAndEndTicks)
     EXPECT_EQ(Bytes(bytes, bytes + 6), (Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));
 }
 
+TEST(MidiFileReader, RunningStatusCarriesOnAfterMetaAndSysexEvents)
+{
+    // A note on, a text event, then the note's end under running status.
+    const Bytes noteAroundText = {0x4d, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x00,
+                                  0x60, 0x4d, 0x54, 0x72, 0x6b, 0x00, 0x00, 0x00, 0x11, 0x00, 0x90, 0x3c, 0x40,
+                                  0x00, 0xff, 0x01, 0x02, 0x68, 0x69, 0x10, 0x3c, 0x00, 0x00, 0xff, 0x2f, 0x00};
+    ASSERT_EQ(noteAroundText.size(), 39u);
+    FilePtr file = load(noteAroundText);
+    ASSERT_NE(file, nullptr);
+    MidiFileEvent* start = MidiFileTrack_getFirstEvent(MidiFile_getFirstTrack(file.get()));
+    ASSERT_TRUE(MidiFileEvent_isNoteStart(start));
+    EXPECT_EQ(MidiFileEvent_getTick(MidiFileEvent_findNoteEnd(start)), 16);
+
+    const struct {
+        const char* what;
+        Bytes events;
+        std::string read;
+    } cases[] = {
+        {"after a sysex packet", {0x00, 0xB2, 0x07, 0x50, 0x00, 0xF7, 0x01, 0x43, 0x05, 0x0A, 0x40},
+         "0/3/" + std::to_string(0x5007B2) + " 0/7/s2 5/3/" + std::to_string(0x400AB2)},
+        {"after two metas, then a new status",
+         {0x00, 0xC3, 0x05, 0x00, 0xFF, 0x01, 0x00, 0x00, 0xFF, 0x06, 0x01, 'x', 0x00, 0x07, 0x00, 0xD3, 0x10},
+         "0/4/" + std::to_string(0x05C3) + " 0/8/m1x0 0/8/m6x1 0/4/" + std::to_string(0x07C3) + " 0/5/" +
+             std::to_string(0x10D3)},
+        // With no channel status yet there is nothing to resume: the data
+        // bytes make no event, as before any status.
+        {"after a meta at the start of the track", {0x00, 0xFF, 0x03, 0x00, 0x00, 0x3C, 0x40}, "0/8/m3x0"},
+    };
+    for (const auto& c : cases) {
+        FilePtr loaded = load(concat({header(1), track(concat({c.events, endOfTrack}))}));
+        if (!loaded) {
+            ADD_FAILURE() << "refused: " << c.what;
+            continue;
+        }
+        std::string text = describe(loaded.get());
+        text = text.substr(text.find(':') + 2);
+        text.pop_back();
+        EXPECT_EQ(text, c.read) << c.what;
+    }
+}
+
 TEST(MidiFileReader, SaveOfALoadedFileGivesTheSameBytes)
 {
     // The fixture has no running status and no second end of track, so the

@@ -103,7 +103,9 @@ std::string listing(MidiFile* file)
                     out += "Tempo, " + std::to_string(bytes[0] << 16 | bytes[1] << 8 | bytes[2]);
                 else if (meta >= 1 && meta <= 4)
                     out += std::string(textMetas[meta]) + ", \"" +
-                           std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)) + "\"";
+                           (length > 0 ? std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length))
+                                       : std::string()) +
+                           "\"";
                 break;
             }
             default: break;
@@ -167,12 +169,23 @@ TEST(MidicsvPeer, OurReaderListsWhatMidicsvLists)
                    0xFF, 0x2F, 0x00}})},
         {"SMPTE division", file(0, {{0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}},
                                 0xE7, 0x28)},
+        // Data bytes right after a meta or sysex event, as sequencers write
+        // them: they belong to the last channel status.
+        {"running status resumed after an empty text event",
+         file(1, {{0x00, 0x90, 0x3C, 0x40, 0x81, 0x70, 0xFF, 0x01, 0x00, 0x00, 0x3D, 0x64, 0x00, 0x39, 0x64, 0x60,
+                   0x3D, 0x00, 0x00, 0x39, 0x00, 0x00, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}})},
+        {"running status resumed after a sysex message",
+         file(1, {{0x00, 0x91, 0x3C, 0x40, 0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0x10, 0x3C, 0x00, 0x00,
+                   0xFF, 0x2F, 0x00}})},
     };
     for (const auto& c : cases) {
         TempFile path;
         writeBytes(path.path(), c.bytes);
         MidiFilePtr ours(MidiFile_load(path.path().c_str()));
-        ASSERT_NE(ours, nullptr) << c.what;
+        if (!ours) {
+            ADD_FAILURE() << "refused: " << c.what;
+            continue;
+        }
         EXPECT_EQ(listing(ours.get()), midicsv(path.path())) << c.what;
     }
 }
