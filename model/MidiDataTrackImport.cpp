@@ -3,6 +3,7 @@
 #include "model/MidiDataTrack.h"
 
 #include "midifile/MidiFile.h"
+#include "model/MidiLoadFailure.h"
 #include "model/MidiSegment.h"
 #include "model/Project.h"
 
@@ -31,7 +32,8 @@ void MidiDataTrack::importMidi(const std::string& path, int trackNumber)
 {
     std::unique_ptr<MidiFile, MidiFileFree> file(MidiFile_load(path.c_str()));
     if (!file) {
-        wxLogError(_("MidiDataTrack::importMidi: MidiFile_load returned NULL"));
+        wxLogError("%s (\"%s\": %s)", _("MidiDataTrack::importMidi: MidiFile_load returned NULL"),
+                   wxString::FromUTF8(path), wxString::FromUTF8(midiLoadFailure(path)));
         return;
     }
     MidiFileTrack* track = MidiFile_getTrackByNumber(file.get(), trackNumber, 0);

@@ -7,6 +7,7 @@
 #include "model/AtomicFile.h"
 #include "model/MidiDataTrack.h"
 #include "model/MidiImportUi.h"
+#include "model/MidiLoadFailure.h"
 #include "model/ProjectHost.h"
 
 #include <wx/intl.h>
@@ -14,6 +15,8 @@
 #include <wx/string.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -42,9 +45,12 @@ bool firstMeta(MidiFileTrack* track, int type, std::string& text)
 
 void Project::importMidi(const std::string& path)
 {
+    // One message with the file and the cause, as for audio files: the log
+    // shows only the last error of a series in full.
     std::error_code failure;
     if (!std::filesystem::exists(std::filesystem::u8path(path), failure)) {
-        wxLogError(_("Project::importMidi: Unable to read MIDI file."));
+        wxLogError("%s (\"%s\": %s)", _("Project::importMidi: Unable to read MIDI file."), wxString::FromUTF8(path),
+                   wxString::FromUTF8(midiLoadFailure(path)));
         return;
     }
     std::vector<std::string> names;
@@ -52,7 +58,8 @@ void Project::importMidi(const std::string& path)
     {
         MidiFilePtr file(MidiFile_load(path.c_str()));
         if (!file) {
-            wxLogError(_("Project::importMidi: MidiFile_load returned NULL"));
+            wxLogError("%s (\"%s\": %s)", _("Project::importMidi: MidiFile_load returned NULL"),
+                       wxString::FromUTF8(path), wxString::FromUTF8(midiLoadFailure(path)));
             return;
         }
         bool noticeFound = false;
@@ -104,17 +111,19 @@ void Project::exportMidi(const std::string& path)
     // failed export keeps the old file.
     unsigned char* bytes = nullptr;
     std::size_t size = 0;
-    MidiFile_saveToMemory(file.get(), &bytes, &size);
-    AtomicFile out(path);
-    bool written = false;
-    if (out.isOpen()) {
-        out.stream().write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-        written = out.commit();
+    std::string why;
+    if (!MidiFile_saveToMemory(file.get(), &bytes, &size)) {
+        why = std::strerror(ENOMEM);
+    } else {
+        AtomicFile out(path);
+        if (out.isOpen())
+            out.stream().write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+        if (!out.isOpen() || !out.commit())
+            why = out.error();
     }
     MidiFile_freeMemory(bytes);
-    if (!written) {
-        wxLogError("MidiFile_save returned %d", -1);
-        wxLogError("Export MIDI cannot write MIDI file.");
-        wxLogError("%s", wxString::FromUTF8(out.error()));
-    }
+    // One message with the file and the system's reason.
+    if (!why.empty())
+        wxLogError("MidiFile_save returned %d: Export MIDI cannot write MIDI file. (\"%s\": %s)", -1,
+                   wxString::FromUTF8(path), wxString::FromUTF8(why));
 }

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -132,17 +136,47 @@ TEST_F(MidiFileExchangeTest, ChosenTracksImportInIndexOrderWithTheTempoMapsTimes
         EXPECT_EQ(project->allocateMidiChannel(), expected);
 }
 
-TEST_F(MidiFileExchangeTest, MissingAndDamagedFilesAreReported)
+TEST_F(MidiFileExchangeTest, MissingAndDamagedFilesAreReportedInOneMessageWithNameAndCause)
 {
-    project->importMidi(folder.file("missing.mid"));
-    EXPECT_TRUE(log.contains("Project::importMidi: Unable to read MIDI file.", wxLOG_Error));
-    writeFile(folder.file("bad.mid"), "MThd nonsense");
-    project->importMidi(folder.file("bad.mid"));
-    EXPECT_TRUE(log.contains("Project::importMidi: MidiFile_load returned NULL", wxLOG_Error));
+    MidiFilePtr good(MidiFile_new(1, MIDI_FILE_DIVISION_PPQ, 480));
+    MidiFileTrack_createNote(MidiFile_createTrack(good.get()), 0, 480, 0, 60, 100, 0);
+    const std::string whole = readFile(write(good.get()));
+    const std::string damaged = "not a Standard MIDI File, or damaged";
+    const struct {
+        const char* what;
+        const char* content;   // null: no file; "/": a folder
+        std::string cause;
+    } cases[] = {
+        {"garbage", "MThd nonsense", damaged},
+        {"truncated in its track", nullptr, damaged},
+        {"empty", "", damaged},
+        {"a folder", "/", "Is a directory"},
+        {"missing", nullptr, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.file(std::string(c.what) + ".mid");
+        if (c.content && std::string(c.content) == "/")
+            std::filesystem::create_directory(path);
+        else if (c.content)
+            writeFile(path, c.content);
+        else if (c.cause == damaged)
+            writeFile(path, whole.substr(0, whole.size() - 5));
+        const std::string where = " (\"" + path + "\": " + c.cause + ")\n";
+        log.clear();
+        project->importMidi(path);
+        EXPECT_EQ(log.errorsText(),
+                  (c.cause == "No such file or directory" ? "Project::importMidi: Unable to read MIDI file."
+                                                          : "Project::importMidi: MidiFile_load returned NULL") +
+                      where)
+            << c.what;
+        log.clear();
+        MidiDataTrack track(true);
+        track.importMidi(path, 0);
+        EXPECT_EQ(log.errorsText(), "MidiDataTrack::importMidi: MidiFile_load returned NULL" + where) << c.what;
+    }
     EXPECT_EQ(chooser.asked, 0);
+
     MidiDataTrack track(true);
-    track.importMidi(folder.file("bad.mid"), 0);
-    EXPECT_TRUE(log.contains("MidiDataTrack::importMidi: MidiFile_load returned NULL", wxLOG_Error));
     MidiFilePtr empty(MidiFile_new(1, MIDI_FILE_DIVISION_PPQ, 480));
     track.importMidi(write(empty.get()), 2);
     EXPECT_TRUE(log.contains("MidiDataTrack::importMidi: not track 2 in MIDI file", wxLOG_Error));
@@ -191,19 +225,41 @@ TEST_F(MidiFileExchangeTest, ExportThenImportGivesTheNotesBack)
     }
 }
 
-TEST_F(MidiFileExchangeTest, AFailedExportKeepsTheOldFile)
+TEST_F(MidiFileExchangeTest, AFailedExportKeepsTheOldFileAndSaysWhyInOneMessage)
 {
-    project->addMidiTrack(nullptr, "Lead");
-    // A folder where the file should go: the temporary file is written but
-    // cannot replace it.
-    const std::string target = folder.file("taken");
-    std::filesystem::create_directory(target);
-    project->exportMidi(target);
-    EXPECT_TRUE(log.contains("MidiFile_save returned -1", wxLOG_Error));
-    EXPECT_TRUE(log.contains("Export MIDI cannot write MIDI file.", wxLOG_Error));
-    EXPECT_TRUE(std::filesystem::is_directory(target));
-    EXPECT_EQ(folder.entryCount(), 1u);
-    log.clear();
-    project->exportMidi(folder.file("no/such/folder.mid"));
-    EXPECT_TRUE(log.contains("Export MIDI cannot write MIDI file.", wxLOG_Error));
+    project->addMidiTrack(nullptr, "Lead")->getMidiDataTrack()->addNote(0, 1.0, 0.5, 64, 100, false);
+    const struct {
+        const char* what;
+        std::string target;
+        bool sizeLimit;   // writing stops as on a full disk
+        std::string cause;
+    } cases[] = {
+        {"a folder in the way", folder.file("taken"), false, "it is a folder"},
+        {"a missing folder", folder.file("no/such/folder.mid"), false, "No such file or directory"},
+        {"a full disk", folder.file("full.mid"), true, "writing failed (is the disk full?)"},
+    };
+    std::filesystem::create_directory(cases[0].target);
+    writeFile(cases[2].target, "the old file");
+    const std::size_t entries = folder.entryCount();
+
+    for (const auto& c : cases) {
+        log.clear();
+        rlimit previous{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        rlimit limited = previous;
+        limited.rlim_cur = 16;   // bytes, below the size of the exported file
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.sizeLimit) {
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        }
+        project->exportMidi(c.target);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+        EXPECT_EQ(log.errorsText(), "MidiFile_save returned -1: Export MIDI cannot write MIDI file. (\"" + c.target +
+                                        "\": " + c.cause + ")\n")
+            << c.what;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(cases[0].target));
+    EXPECT_EQ(readFile(cases[2].target), "the old file");
+    EXPECT_EQ(folder.entryCount(), entries) << "no temporary file is left";
 }
