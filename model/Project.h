@@ -149,7 +149,8 @@ public:
     void exportAnnotations(const std::string& path);
     void importAnnotations(const std::string& path);
     // times: seconds, taken in pairs as segment start and end; a last time
-    // without a partner gives a segment of 0.1 s.
+    // without a partner gives a segment of 0.1 s. A pair whose end lies
+    // before its start is left out with an error naming the track.
     void createAnnotationTrack(const std::string& name, const std::vector<double>& times);
     void createTestAnnotationTrack();
 

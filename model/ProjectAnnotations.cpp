@@ -6,6 +6,7 @@
 #include "model/AnnotationReader.h"
 #include "model/AtomicFile.h"
 #include "model/MidiDataTrack.h"
+#include "model/MidiSegment.h"
 #include "model/ProjectHost.h"
 #include "model/ProjectTrack.h"
 
@@ -24,8 +25,16 @@ void Project::exportAnnotations(const std::string& path)
         std::ostream& out = file.stream();
         for (MidiDataTrack* data : midiDataTracks) {
             out << data->getName() << ": ";
-            for (const SegmentSpan& span : data->getSegmentSpans(0.0, length))
-                out << span.start << " " << -span.end << " ";
+            // The placements that overlap the project's span, and those of
+            // no length inside it, edges included: an import makes them, and
+            // one at 0 s or at the project's end must be written again too.
+            for (const MidiDataTrack::SegmentRef& ref : data->getPlacements()) {
+                const double end = ref.start + ref.segment->getLength();
+                const bool overlaps = ref.start < length && end > 0.0;
+                const bool instant = end == ref.start && ref.start >= 0.0 && ref.start <= length;
+                if (overlaps || instant)
+                    out << ref.start << " " << -end << " ";
+            }
             out << "\n";
         }
         if (file.commit())
@@ -65,10 +74,14 @@ void Project::createAnnotationTrack(const std::string& name, const std::vector<d
     track->setLabelCollapsed(true);
     wxLogMessage("nimi: %s", wxString::FromUTF8(name));
     for (std::size_t i = 0; i < times.size(); i += 2) {
-        if (i + 1 < times.size())
+        if (i + 1 >= times.size())
+            data->addEmptySegment(times[i], 0.1);
+        else if (times[i + 1] >= times[i])
             data->addEmptySegment(times[i], times[i + 1] - times[i]);
         else
-            data->addEmptySegment(times[i], 0.1);
+            wxLogError(_("The annotation \"%s\" has a span from %g s to %g s, which ends before it starts; the span is "
+                         "left out."),
+                       wxString::FromUTF8(name), times[i], times[i + 1]);
     }
 }
 

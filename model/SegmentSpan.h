@@ -1,6 +1,5 @@
 #pragma once
-// One placement of a MIDI data track described by value, for drawing and for
-// the annotation export.
+// One placement of a MIDI data track described by value, for drawing.
 
 struct SegmentSpan {
     int id = 0;              // the placement id

@@ -63,7 +63,7 @@ TEST_F(AnnotationFileTest, ImportReadsLabelsAndTimesAsTheFileFormatSays)
         {"a: b: 1 2", "a:\nb: 1-2\n"},
         {"a: 1 2 70000000 3 4 b: 5", "a: 1-2\n3 4 b: 5-5.1\n"},
         {"a: 1 2 3rd: 4", "a: 1-2 3-3.1\nrd: 4-4.1\n"},
-        {"a: 2 1", "a: 2-1\n"},   // a negative length is passed on
+        {"a: 2 1 3 4", "a: 3-4\n"},   // a span ending before it starts is left out
         {"a: 1 -70000000 b: 2", "a: 1-1.1\nb: 2-2.1\n"},
         {"", ""},
         {"d: 1234.57 1300", "d: 1234.57-1300\n"},
@@ -79,6 +79,31 @@ TEST_F(AnnotationFileTest, ImportReadsLabelsAndTimesAsTheFileFormatSays)
         EXPECT_EQ(tracksText(other), c.tracks) << c.content;
         EXPECT_EQ(otherHost.layoutCalls, layouts + 1) << c.content;
     }
+}
+
+TEST_F(AnnotationFileTest, ASpanEndingBeforeItStartsIsRefusedWithTheLabelsError)
+{
+    const std::string path = folder.file("in.ann");
+    writeFile(path, "x: 5 -2 7 8\n");
+    project->importAnnotations(path);
+    EXPECT_EQ(tracksText(*project), "x: 7-8\n");
+    EXPECT_EQ(log.errorsText(),
+              "The annotation \"x\" has a span from 5 s to 2 s, which ends before it starts; the span is left out.\n");
+}
+
+TEST_F(AnnotationFileTest, ZeroLengthSpansExportAgain)
+{
+    // At the end of the project and at its start: the two edges of the
+    // window the export takes.
+    const std::string content = "x: 10 -10 \ny: 0 -0 1 -2 \n";
+    const std::string path = folder.file("in.ann");
+    writeFile(path, content);
+    project->importAnnotations(path);
+    EXPECT_EQ(tracksText(*project), "x: 10-10\ny: 0-0 1-2\n");
+    const std::string again = folder.file("again.ann");
+    project->exportAnnotations(again);
+    EXPECT_EQ(readFile(again), content);
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 
 TEST_F(AnnotationFileTest, ImportedTracksAreCollapsedAndTheLastIsActive)
