@@ -11,8 +11,8 @@ MidiConfDia::MidiConfDia(wxWindow* parent, const wxArrayString& portNames, int i
                          const wxPoint& position, const wxSize& size, long style)
     : wxDialog(parent, id, "MIDI output device selection", position, size, style, "dialog")
 {
-    // The face of the original layout, with the toolkit's sans serif behind
-    // it where that face is missing.
+    // Tahoma 8 pt, with the toolkit's sans serif behind it where that face
+    // is missing.
     const wxFont font(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Tahoma");
     cancelButton = new wxButton(this, ID_Cancel, "Cancel", wxDefaultPosition, wxSize(85, 30), 0,
                                 wxDefaultValidator, "cancelButton_");
