@@ -1,12 +1,14 @@
 #pragma once
 // The MIDI output port choice: a list of port names with OK and Cancel, shown
 // modal. The modal result is the index of the chosen port, or -1 for none
-// (Cancel, OK with nothing selected, or the window's close box).
+// (Cancel, OK with nothing selected, or the window's close box). With no
+// port to list, a note under the empty list says so and what to do.
 
 #include <wx/dialog.h>
 
 class wxButton;
 class wxListBox;
+class wxStaticText;
 
 class MidiConfDia : public wxDialog {
 public:
@@ -20,6 +22,8 @@ public:
     wxListBox* getList() const { return listBox; }
     wxButton* getOkButton() const { return okButton; }
     wxButton* getCancelButton() const { return cancelButton; }
+    // The note shown when there is no port; null when there are ports.
+    wxStaticText* getNoPortNote() const { return noPortNote; }
 
 private:
     void onOk(wxCommandEvent& event);
@@ -29,4 +33,5 @@ private:
     wxButton* cancelButton = nullptr;
     wxButton* okButton = nullptr;
     wxListBox* listBox = nullptr;
+    wxStaticText* noPortNote = nullptr;
 };

@@ -144,6 +144,7 @@ void Sequencer::play()
     }
     if (state_ == Waiting)
         return;
+    reportMissingMidiPort();
     startStream();
     startLatencyWait();
 }

@@ -124,6 +124,8 @@ public:
     bool hasInput() const { return streamHasInput_; }
 
     // MIDI output ports by name, in port order; empty without a MIDI output.
+    // With no port at all, Play says so once as information
+    // (MidiPort::noPortMessage), and again only after a port had appeared.
     wxArrayString getMidiOutputNames();
     // Closes the open port and opens this one; a failure is logged as an
     // error and leaves no port open.
@@ -190,6 +192,7 @@ private:
     void startLatencyWait();
     void sendMidiEvents();
     bool sendMessage(const std::vector<unsigned char>& message);
+    void reportMissingMidiPort();
     void sweepPause();
 
     Project* project_ = nullptr;
@@ -214,6 +217,7 @@ private:
     bool streamHasInput_ = false;
     std::array<std::array<std::uint8_t, 128>, 16> sounding_{};
     bool sendFailing_ = false;
+    bool missingPortReported_ = false;
     int sweepPauseMs_ = 10;
     EventSource eventSource_;
     std::unique_ptr<PlaybackState> playback_;

@@ -192,6 +192,24 @@ wxArrayString Sequencer::getMidiOutputNames()
     return names;
 }
 
+// Information, not an error: a machine without a synthesizer is a normal
+// set-up, and the MIDI dialog says the same where the user looks for ports.
+// Once while the ports stay missing: every Play would otherwise repeat it.
+void Sequencer::reportMissingMidiPort()
+{
+    bool missing = !midiOk_;
+    if (missing && midiOut_) {
+        try {
+            missing = midiOut_->portCount() == 0;
+        } catch (const std::exception&) {
+            // The count failing leaves nothing to play the notes either.
+        }
+    }
+    if (missing && !missingPortReported_)
+        wxLogMessage("%s", MidiPort::noPortMessage);
+    missingPortReported_ = missing;
+}
+
 void Sequencer::selectMidiOutput(std::uint8_t port)
 {
     midiPort_ = port;

@@ -152,7 +152,52 @@ std::vector<std::string> mp3DecoderArguments(const std::string& decoder, const s
     return {decoder, "-w", output, input};
 }
 
-Mp3Decoding decodeMp3(const std::string& input, const std::string& decoder, const ReplaceQuestion& mayReplace)
+Mp3Decoding::Mp3Decoding(Mp3Decoding&& other) noexcept
+    : outcome(other.outcome), wavPath(std::move(other.wavPath)), temporaryFolder(std::move(other.temporaryFolder)),
+      error(std::move(other.error))
+{
+    other.wavPath.clear();
+    other.temporaryFolder.clear();
+}
+
+Mp3Decoding& Mp3Decoding::operator=(Mp3Decoding&& other) noexcept
+{
+    if (this != &other) {
+        Mp3Decoding old(std::move(*this));
+        outcome = other.outcome;
+        wavPath = std::move(other.wavPath);
+        temporaryFolder = std::move(other.temporaryFolder);
+        error = std::move(other.error);
+        other.wavPath.clear();
+        other.temporaryFolder.clear();
+    }
+    return *this;
+}
+
+Mp3Decoding::~Mp3Decoding()
+{
+    if (temporaryFolder.empty())
+        return;
+    // The folder was made for this decoding alone; only what it made there
+    // is removed, never more.
+    if (!wavPath.empty())
+        ::unlink(wavPath.c_str());
+    ::rmdir(temporaryFolder.c_str());
+}
+
+bool canCreateFilesIn(const std::string& folder)
+{
+    std::string probe = folder + "/.korbelt-probe-XXXXXX";
+    const int descriptor = ::mkstemp(probe.data());
+    if (descriptor < 0)
+        return false;
+    ::close(descriptor);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+Mp3Decoding decodeMp3(const std::string& input, const std::string& decoder, const ReplaceQuestion& mayReplace,
+                      const FolderProbe& writable)
 {
     // The full path: it starts with a slash, so no name reaches the decoder
     // looking like an option.
@@ -164,20 +209,38 @@ Mp3Decoding decodeMp3(const std::string& input, const std::string& decoder, cons
         return failure("The MP3 decoder mpg123 was not found: install mpg123, or put it into a folder "
                        "mpg123 beside the Korbelt program.");
 
-    const std::string target = fullInput + ".wav";
-    if (std::filesystem::exists(target, error) && mayReplace && !mayReplace(target)) {
-        Mp3Decoding cancelled;
-        cancelled.outcome = Mp3Decoding::Cancelled;
-        return cancelled;
+    // Owns the temporary folder from here on, so every failure below removes
+    // it again.
+    Mp3Decoding decoded;
+    const std::filesystem::path inputPath(fullInput);
+    const std::string inputFolder = inputPath.parent_path().string();
+    std::string folder = inputFolder;
+    if (!writable(inputFolder)) {
+        std::string pattern = (std::filesystem::temp_directory_path(error) / "korbelt-mp3-XXXXXX").string();
+        if (error || !::mkdtemp(pattern.data()))
+            return failure("The folder \"" + inputFolder + "\" takes no new files, and no temporary folder "
+                           "could be made for the decoded audio: " + (error ? error.message() : std::strerror(errno)));
+        folder = pattern;
+        decoded.temporaryFolder = folder;
+        wxLogMessage("The folder \"%s\" takes no new files: \"%s\" is decoded into the temporary folder \"%s\", "
+                     "which is removed after the import.",
+                     toWxString(inputFolder), toWxString(fullInput), toWxString(folder));
+    }
+
+    const std::string target = folder + "/" + inputPath.filename().string() + ".wav";
+    if (decoded.temporaryFolder.empty() && std::filesystem::exists(target, error) && mayReplace &&
+        !mayReplace(target)) {
+        decoded.outcome = Mp3Decoding::Cancelled;
+        return decoded;
     }
 
     // The decoder writes into a new file of its own beside the target, so
     // nothing of an existing file is lost or imported when it fails.
-    std::string pattern = fullInput + ".decoding-XXXXXX.wav";
+    std::string pattern = target.substr(0, target.size() - 4) + ".decoding-XXXXXX.wav";
     const int descriptor = ::mkstemps(pattern.data(), 4);
     if (descriptor < 0)
-        return failure("Cannot create a file beside \"" + fullInput + "\" for the decoded audio: " +
-                       std::strerror(errno));
+        return failure("Cannot create a file in \"" + folder + "\" for the decoded audio of \"" + fullInput +
+                       "\": " + std::strerror(errno));
     ::close(descriptor);
     TemporaryFile temporary(pattern);
 
@@ -218,7 +281,6 @@ Mp3Decoding decodeMp3(const std::string& input, const std::string& decoder, cons
         return failure("Cannot rename the decoded audio to \"" + target + "\": " + error.message());
     temporary.keep();
 
-    Mp3Decoding decoded;
     decoded.outcome = Mp3Decoding::Decoded;
     decoded.wavPath = target;
     return decoded;

@@ -320,11 +320,14 @@ ProjectTrack* ProjectSession::importAudio(const std::string& file)
     if (!project)
         newProject();
     std::string path = file;
+    // The decoder writes "<file>.wav" beside the recording, or into a
+    // temporary folder that lives as long as this result: until the samples
+    // have been read. A failure has been reported as an error and imports
+    // nothing.
+    Mp3Decoding decoded;
     if (needsMp3Decoding(path)) {
-        // The decoder writes "<file>.wav" beside the recording; a failure has
-        // been reported as an error and imports nothing.
-        const Mp3Decoding decoded = decodeMp3(
-            path, findMp3Decoder(), [this](const std::string& existing) { return prompts.askReplace(existing); });
+        decoded = decodeMp3(path, findMp3Decoder(),
+                            [this](const std::string& existing) { return prompts.askReplace(existing); });
         path = decoded.outcome == Mp3Decoding::Decoded ? decoded.wavPath : std::string();
     }
     ProjectTrack* track = path.empty() ? nullptr : project->importAudio(path);

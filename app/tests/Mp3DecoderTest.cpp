@@ -2,7 +2,8 @@
 // decoder is found, the argument vector it gets (file names reach it
 // unchanged), what counts as success, and that a failed or declined run
 // leaves no file imported and no older file touched. Fake decoders are shell
-// scripts; one test runs the real mpg123 on an MP3 made with lame.
+// scripts; two tests run the real mpg123 on an MP3 made with lame. Where the
+// recording's folder takes no new files, the WAV goes to a temporary folder.
 
 #include "app/MainFrame.h"
 #include "app/MainFrameApp.h"
@@ -85,10 +86,68 @@ protected:
         return path;
     }
 
+    // One second of a 440 Hz tone, encoded by lame; empty when the real
+    // decoder or lame is missing.
+    std::string toneMp3(const std::string& name)
+    {
+        if (findMp3Decoder().empty() || std::system("command -v lame > /dev/null") != 0)
+            return std::string();
+        const std::string wav = dir.file("tone source.wav");
+        audiotest::writeWav(wav, 1, 44100, 44100, [](int, std::int64_t f) {
+            return static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 440.0 * f / 44100.0));
+        });
+        const std::string input = music + "/" + name;
+        const std::string command = "lame --quiet -b 128 \"" + wav + "\" \"" + input + "\"";
+        return std::system(command.c_str()) == 0 ? input : std::string();
+    }
+
     audiotest::TempDir dir;
     std::string music;
     std::string tools;
     CapturingLog log;
+};
+
+// Sets an environment variable for the scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name(name)
+    {
+        const char* old = std::getenv(name);
+        had = old != nullptr;
+        previous = old ? old : "";
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (had)
+            setenv(name, previous.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    const char* name;
+    bool had = false;
+    std::string previous;
+};
+
+// The main window of a test, with its settings in a home of the test's own.
+class TestWindow {
+public:
+    explicit TestWindow(const std::string& home) : homeVariable("HOME", home)
+    {
+        registerApplicationFactories();
+        frame = createMainWindow();
+    }
+    ~TestWindow()
+    {
+        frame->setProjectChanged(false);
+        frame->Destroy();
+        guitest::pump();
+    }
+
+    ScopedVariable homeVariable;
+    MainFrame* frame = nullptr;
 };
 
 } // namespace
@@ -221,33 +280,114 @@ TEST_F(Mp3DecoderRun, ADecoderThatTalksALotIsStillHeardToTheEnd)
 
 TEST_F(Mp3DecoderRun, TheRealDecoderTurnsAnMp3IntoTracksOfItsLength)
 {
-    const std::string decoder = findMp3Decoder();
-    if (decoder.empty() || std::system("command -v lame > /dev/null") != 0)
+    const std::string input = toneMp3("-tone 'one'.mp3");
+    if (input.empty())
         GTEST_SKIP() << "needs mpg123 and lame";
-    // One second of a 440 Hz tone, encoded by lame.
-    const std::string wav = music + "/tone source.wav";
-    audiotest::writeWav(wav, 1, 44100, 44100, [](int, std::int64_t f) {
-        return static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 440.0 * f / 44100.0));
-    });
-    const std::string input = music + "/-tone 'one'.mp3";
-    const std::string command = "lame --quiet -b 128 \"" + wav + "\" \"" + input + "\"";
-    ASSERT_EQ(std::system(command.c_str()), 0);
 
     // The main window's import decodes it and imports the decoder's WAV.
-    const char* home = std::getenv("HOME");
-    const std::string previousHome = home ? home : "";
-    setenv("HOME", dir.path().c_str(), 1);
-    registerApplicationFactories();
-    MainFrame* frame = createMainWindow();
-    ProjectTrack* track = frame->importAudio(wxString::FromUTF8(input));
+    TestWindow window(dir.path());
+    ProjectTrack* track = window.frame->importAudio(wxString::FromUTF8(input));
     ASSERT_NE(track, nullptr) << log.errorsText();
     EXPECT_TRUE(wxFileExists(wxString::FromUTF8(input + ".wav")));
     EXPECT_EQ(track->getName(), "-tone 'one'.mp3_L");
     // The encoder pads the stream to whole frames; the decoder removes the
     // padding its header names, so a frame (1152 samples) is ample.
     EXPECT_NEAR(track->getAudioDataTrack()->getLength(), 1.0, 1152 / 44100.0);
-    frame->setProjectChanged(false);
-    frame->Destroy();
-    guitest::pump();
-    setenv("HOME", previousHome.c_str(), 1);
+}
+
+// A folder no process may write to, whoever runs the tests: the probe says
+// no, and the decoding goes to a temporary folder. (The input only has to be
+// a regular file; the fake decoder never reads it.)
+TEST_F(Mp3DecoderRun, AFolderThatRefusesEveryWriterIsNotWritable)
+{
+    EXPECT_TRUE(canCreateFilesIn(music));
+    EXPECT_EQ(filesIn(music), std::vector<std::string>{}); // the probe's file is gone
+    EXPECT_FALSE(canCreateFilesIn(dir.file("missing")));
+    ASSERT_FALSE(canCreateFilesIn("/proc/self"));
+
+    const std::string temporaryRoot = dir.file("tmp");
+    std::filesystem::create_directories(temporaryRoot);
+    ScopedVariable tmpdir("TMPDIR", temporaryRoot);
+    const std::string decoder = fakeDecoder("mpg123", "cp \"" + tools + "/result.wav\" \"$2\"\n");
+    {
+        const Mp3Decoding result = decodeMp3("/proc/self/status", decoder);
+        ASSERT_EQ(result.outcome, Mp3Decoding::Decoded) << log.errorsText();
+        EXPECT_EQ(std::filesystem::path(result.wavPath).parent_path().parent_path(), temporaryRoot);
+        EXPECT_EQ(std::filesystem::path(result.wavPath).filename(), "status.wav");
+        EXPECT_TRUE(readBytes(result.wavPath) == readBytes(tools + "/result.wav"));
+    }
+    EXPECT_EQ(filesIn(temporaryRoot), std::vector<std::string>{});
+}
+
+// Where the recording's folder takes no new files, the WAV is decoded into a
+// temporary folder that lives as long as the result; nothing beside the
+// recording is made, asked about or touched.
+TEST_F(Mp3DecoderRun, AFolderThatTakesNoFilesGetsNoWavAndTheTemporaryOneIsRemoved)
+{
+    const std::string temporaryRoot = dir.file("tmp");
+    std::filesystem::create_directories(temporaryRoot);
+    ScopedVariable tmpdir("TMPDIR", temporaryRoot);
+    const auto readOnly = [](const std::string&) { return false; };
+    const std::string input = mp3("song.mp3");
+    writeBytes(input + ".wav", "an older file");
+    int asked = 0;
+    const auto mayReplace = [&](const std::string&) { return ++asked, true; };
+    const std::string decoder = fakeDecoder("mpg123", "cp \"" + tools + "/result.wav\" \"$2\"\n");
+
+    Mp3Decoding kept;
+    {
+        Mp3Decoding result = decodeMp3(input, decoder, mayReplace, readOnly);
+        ASSERT_EQ(result.outcome, Mp3Decoding::Decoded) << log.errorsText();
+        const std::filesystem::path wav(result.wavPath);
+        EXPECT_EQ(wav.filename(), "song.mp3.wav"); // the track's name stays "song.mp3"
+        EXPECT_EQ(wav.parent_path().string(), result.temporaryFolder);
+        EXPECT_EQ(wav.parent_path().parent_path(), temporaryRoot);
+        EXPECT_TRUE(readBytes(result.wavPath) == readBytes(tools + "/result.wav"));
+        const std::vector<std::string> arguments = recordedArguments(tools + "/args");
+        ASSERT_EQ(arguments.size(), 3u);
+        EXPECT_EQ(std::filesystem::path(arguments[1]).parent_path(), wav.parent_path());
+        EXPECT_EQ(filesIn(wav.parent_path().string()), std::vector<std::string>{"song.mp3.wav"});
+        // Moved on, the result still owns its file.
+        kept = std::move(result);
+    }
+    EXPECT_TRUE(std::filesystem::exists(kept.wavPath));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(readBytes(input + ".wav"), "an older file");
+    EXPECT_EQ(filesIn(music), (std::vector<std::string>{"song.mp3", "song.mp3.wav"}));
+    EXPECT_TRUE(log.contains("temporary folder", wxLOG_Message));
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+    kept = Mp3Decoding();
+    EXPECT_EQ(filesIn(temporaryRoot), std::vector<std::string>{});
+
+    // A failed decoding leaves no temporary folder either.
+    const std::string failing = fakeDecoder("fails", "exit 1\n");
+    EXPECT_EQ(decodeMp3(input, failing, mayReplace, readOnly).outcome, Mp3Decoding::Failed);
+    EXPECT_EQ(filesIn(temporaryRoot), std::vector<std::string>{});
+}
+
+// The import from a folder without write permission, end to end. The
+// superuser writes there anyway, so for root the test has nothing to show.
+TEST_F(Mp3DecoderRun, TheRealDecoderImportsFromAFolderWithoutWritePermission)
+{
+    const std::string input = toneMp3("tone.mp3");
+    if (input.empty())
+        GTEST_SKIP() << "needs mpg123 and lame";
+    ::chmod(music.c_str(), 0555);
+    struct Restore {
+        std::string folder;
+        ~Restore() { ::chmod(folder.c_str(), 0755); }
+    } restore{music};
+    if (canCreateFilesIn(music))
+        GTEST_SKIP() << "this user writes into a folder without write permission (root)";
+
+    const std::string temporaryRoot = dir.file("tmp");
+    std::filesystem::create_directories(temporaryRoot);
+    ScopedVariable tmpdir("TMPDIR", temporaryRoot);
+    TestWindow window(dir.path());
+    ProjectTrack* track = window.frame->importAudio(wxString::FromUTF8(input));
+    ASSERT_NE(track, nullptr) << log.errorsText();
+    EXPECT_EQ(track->getName(), "tone.mp3_L");
+    EXPECT_NEAR(track->getAudioDataTrack()->getLength(), 1.0, 1152 / 44100.0);
+    EXPECT_EQ(filesIn(music), std::vector<std::string>{"tone.mp3"});
+    EXPECT_EQ(filesIn(temporaryRoot), std::vector<std::string>{});
 }

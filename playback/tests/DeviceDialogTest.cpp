@@ -3,13 +3,16 @@
 
 #include "playback/AudioSettingsDialog.h"
 #include "playback/MidiConfDia.h"
+#include "playback/RtMidiPort.h"
 #include "playback/tests/FakeDevices.h"
+#include "playback/tests/JackRecorder.h"
 #include "testsupport/CapturingLog.h"
 #include "testsupport/GuiTest.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/listbox.h>
+#include <wx/stattext.h>
 
 using namespace playbacktest;
 
@@ -32,6 +35,57 @@ TEST(MidiConfDia, ListsThePortsUnderItsOwnTitleWithNothingSelected)
     EXPECT_EQ(dialog.getCancelButton()->GetName(), "cancelButton_");
     EXPECT_EQ(dialog.getList()->GetName(), "listBox");
     EXPECT_EQ(dialog.getList()->GetSelection(), wxNOT_FOUND);
+}
+
+// An empty list gets a note that says why and what to do; a list with ports
+// gets none.
+TEST(MidiConfDia, SaysSoWhenThereIsNoPort)
+{
+    MidiConfDia empty(nullptr, wxArrayString{});
+    ASSERT_NE(empty.getNoPortNote(), nullptr);
+    // (Wrapped to the list's width: line breaks for blanks.)
+    wxString note = empty.getNoPortNote()->GetLabel();
+    note.Replace("\n", " ");
+    EXPECT_EQ(note, MidiPort::noPortNote);
+    EXPECT_TRUE(empty.getNoPortNote()->IsShown());
+    // Inside the dialog, under the list.
+    EXPECT_GE(empty.getNoPortNote()->GetPosition().y,
+              empty.getList()->GetPosition().y + empty.getList()->GetSize().y);
+    EXPECT_LE(empty.getNoPortNote()->GetRect().GetBottom(), empty.GetClientSize().y);
+
+    wxArrayString ports;
+    ports.Add("synth");
+    MidiConfDia listed(nullptr, ports);
+    EXPECT_EQ(listed.getNoPortNote(), nullptr);
+}
+
+// On JACK the MIDI output lists the other clients' MIDI inputs: the test
+// server has none until the test's own client offers one. (Where the ALSA
+// sequencer exists, MIDI goes there and lists its own ports.)
+TEST(MidiConfDiaOnJack, ShowsTheNoteWithoutASinkAndListsTheTestsOwnMidiInput)
+{
+    try {
+        if (RtMidiPort().apiName() != "JACK")
+            GTEST_SKIP() << "MIDI goes through the ALSA sequencer here";
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << "no MIDI output: " << e.what();
+    }
+    auto* sequencer = new Sequencer;
+    sequencer->setSweepPause(0);
+    {
+        MidiConfDia dialog(nullptr, sequencer->getMidiOutputNames());
+        EXPECT_EQ(dialog.getList()->GetCount(), 0u) << dialog.getList()->GetString(0);
+        EXPECT_NE(dialog.getNoPortNote(), nullptr);
+    }
+    {
+        JackRecorder recorder;
+        ASSERT_TRUE(recorder.ok());
+        MidiConfDia dialog(nullptr, sequencer->getMidiOutputNames());
+        ASSERT_EQ(dialog.getList()->GetCount(), 1u);
+        EXPECT_EQ(dialog.getList()->GetString(0), recorder.midiPortName());
+        EXPECT_EQ(dialog.getNoPortNote(), nullptr);
+    }
+    sequencer->Close();
 }
 
 // The modal result: the chosen index on OK; -1 on Cancel, on OK without a

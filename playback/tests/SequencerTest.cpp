@@ -341,6 +341,50 @@ TEST_F(SequencerTest, MidiAutoselectAndPortChoice)
     }
 }
 
+// With no MIDI port at all, Play tells the user once, as information (a
+// machine without a synthesizer is no fault), and again only after a port
+// had appeared and gone. With a port open it says nothing.
+TEST_F(SequencerTest, PlayWithoutAnyMidiPortSaysSoOnceAsInformation)
+{
+    CapturingLog log;
+    const auto told = [&log] {
+        int count = 0;
+        for (const CapturingLog::Entry& entry : log.entries())
+            if (entry.text == MidiPort::noPortMessage) {
+                EXPECT_EQ(entry.level, wxLOG_Message);
+                ++count;
+            }
+        return count;
+    };
+    playUntilPlaying();
+    EXPECT_EQ(told(), 0);
+    sequencer->Close();
+
+    auto ports = std::make_shared<FakeMidi::Shared>();
+    sequencer = new ManualSequencer(ports);
+    sequencer->setSweepPause(0);
+    const struct {
+        std::vector<std::string> ports;   // listed at this Play
+        int told;                         // messages so far
+    } plays[] = {{{}, 1}, {{}, 1}, {{"synth"}, 1}, {{}, 2}, {{}, 2}};
+    for (const auto& play : plays) {
+        ports->ports = play.ports;
+        sequencer->play();
+        EXPECT_EQ(told(), play.told) << play.ports.size() << " ports";
+        sequencer->stop();
+    }
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+
+    // No MIDI output at all (the library found no API) is the same case.
+    auto* withoutMidi = new Sequencer(nullptr);
+    withoutMidi->setSweepPause(0);
+    withoutMidi->setDevices(-1, -1);
+    withoutMidi->play();
+    EXPECT_EQ(told(), 3);
+    withoutMidi->stop();
+    withoutMidi->Close();
+}
+
 // Without an output device Play reports it where the user sees it and waits
 // in state 0 until Stop, with no stream and no timer.
 TEST_F(SequencerTest, NoOutputDeviceIsAVisibleError)
