@@ -3,7 +3,9 @@
 // 1,000,000 placements export in about the time the annotation file they
 // came from takes to import (measured here too). Looking every placement up
 // by its id while walking them all made the export quadratic: minutes for a
-// million.
+// million. The MIDI editor's fetch for a paint (the placements in view, then
+// each one's notes by its id) is measured at the end of such a row, where a
+// walk along the list to each id took longest.
 
 #include "model/MidiDataTrack.h"
 #include "model/Project.h"
@@ -86,6 +88,29 @@ void BM_ExportMidiOfAnnotationRow(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BM_ExportMidiOfAnnotationRow)->Arg(50000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Argument: the number of spans; the view shows the last 1,000 of them.
+void BM_EditorFetchAtTheEndOfAnnotationRow(benchmark::State& state)
+{
+    delete wxLog::SetActiveTarget(new SilentLog);
+    const std::string annotations = writeAnnotationFile(state.range(0));
+    AnnotatedProject annotated(annotations);
+    std::remove(annotations.c_str());
+    const MidiDataTrack* data = annotated.project->getMidiDataTrack(0);
+    const double end = data->getLength();
+    const double span = 2000.0;   // spans start every 2 s
+    for (auto _ : state) {
+        std::size_t notes = 0;
+        std::size_t spans = 0;
+        for (const SegmentSpan& s : data->getSegmentSpans(end - span, span)) {
+            notes += data->getNotes(s.id, end - span, span).size();
+            ++spans;
+        }
+        benchmark::DoNotOptimize(notes);
+        state.counters["in view"] = static_cast<double>(spans);
+    }
+}
+BENCHMARK(BM_EditorFetchAtTheEndOfAnnotationRow)->Arg(50000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
