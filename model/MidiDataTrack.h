@@ -16,8 +16,8 @@
 #include "model/SegmentSpan.h"
 #include "model/Serializable.h"
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
