@@ -2,7 +2,10 @@
 // file of 16 tracks x 5,000 notes with every track chosen, and a format-0
 // file of 100,000 notes. Walking back over earlier tracks on every insertion,
 // or from the first track's start for every time conversion, or forward for
-// every note end, would take minutes here.
+// every note end, would take minutes here. A track of 200,000 note starts
+// without ends is imported with a log that keeps its errors, as the one
+// behind the message box does: an error per note took seconds more and a
+// message box of 200,000 lines.
 
 #include "midifile/MidiFile.h"
 #include "midifile/tests/MidiFilePtr.h"
@@ -19,12 +22,26 @@
 #include <numeric>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 class SilentLog : public wxLog {
 protected:
     void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override {}
+};
+
+// Keeps every error, as the log behind the message box does.
+class KeepingLog : public wxLog {
+public:
+    std::vector<wxString> errors;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        if (level <= wxLOG_Error)
+            errors.push_back(msg);
+    }
 };
 
 class ChooseAll : public MidiImportUi {
@@ -89,6 +106,43 @@ void BM_ImportFormat0Of100000Notes(benchmark::State& state)
     import(state, writeFile("import0", 1, 100000));
 }
 BENCHMARK(BM_ImportFormat0Of100000Notes)->Unit(benchmark::kMillisecond);
+
+// 200,000 note ons that no note off ends, one tick apart.
+std::string writeUnendedFile()
+{
+    MidiFilePtr file(MidiFile_new(0, MIDI_FILE_DIVISION_PPQ, 480));
+    MidiFileTrack* track = MidiFile_createTrack(file.get());
+    for (int i = 0; i < 200000; ++i)
+        MidiFileTrack_createNoteOnEvent(track, i, 1, 20 + i % 80, 90);
+    const std::string path = "/tmp/korbelt-unended-" + std::to_string(getpid()) + ".mid";
+    MidiFile_save(file.get(), path.c_str());
+    return path;
+}
+
+void BM_ImportOf200000NoteStartsWithoutEnds(benchmark::State& state)
+{
+    auto* log = new KeepingLog;
+    delete wxLog::SetActiveTarget(log);
+    const std::string path = writeUnendedFile();
+    ChooseAll chooser;
+    MidiImportUi::install(&chooser);
+    for (auto _ : state) {
+        FakeHost host;
+        auto project = std::make_unique<Project>();
+        project->addRulerTrack();
+        project->importMidi(path);
+        benchmark::DoNotOptimize(project->getLength());
+        state.PauseTiming();
+        state.counters["errors kept"] = static_cast<double>(log->errors.size());
+        log->errors.clear();
+        host.owned.clear();
+        project.reset();
+        state.ResumeTiming();
+    }
+    MidiImportUi::install(nullptr);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_ImportOf200000NoteStartsWithoutEnds)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

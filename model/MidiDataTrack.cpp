@@ -69,18 +69,47 @@ std::string MidiDataTrack::getSegmentName(int id) const
 
 MidiDataTrack::SegmentRef* MidiDataTrack::placement(int id)
 {
-    for (SegmentRef& ref : placements_)
-        if (ref.id == id)
-            return &ref;
-    return nullptr;
+    const std::size_t index = indexOf(id);
+    return index == notPlaced ? nullptr : &placements_[index];
 }
 
 const MidiDataTrack::SegmentRef* MidiDataTrack::findPlacement(int id) const
 {
-    for (const SegmentRef& ref : placements_)
-        if (ref.id == id)
-            return &ref;
-    return nullptr;
+    const std::size_t index = indexOf(id);
+    return index == notPlaced ? nullptr : &placements_[index];
+}
+
+std::size_t MidiDataTrack::indexOf(int id) const
+{
+    if (idsAscending_) {
+        const auto found = std::lower_bound(placements_.begin(), placements_.end(), id,
+                                            [](const SegmentRef& ref, int wanted) { return ref.id < wanted; });
+        return found != placements_.end() && found->id == id ? static_cast<std::size_t>(found - placements_.begin())
+                                                              : notPlaced;
+    }
+    if (idIndex_.empty()) {
+        idIndex_.reserve(placements_.size());
+        for (std::size_t i = 0; i < placements_.size(); ++i)
+            idIndex_.emplace_back(placements_[i].id, i);
+        // Of placements sharing an id (a damaged file), the first in the list
+        // is found, as a walk along the list would find it.
+        std::sort(idIndex_.begin(), idIndex_.end());
+    }
+    const auto found = std::lower_bound(idIndex_.begin(), idIndex_.end(), std::make_pair(id, std::size_t{0}));
+    return found != idIndex_.end() && found->first == id ? found->second : notPlaced;
+}
+
+void MidiDataTrack::append(const SegmentRef& ref)
+{
+    if (!placements_.empty() && placements_.back().id >= ref.id)
+        idsAscending_ = false;
+    placements_.push_back(ref);
+    forgetIdIndex();
+}
+
+void MidiDataTrack::forgetIdIndex()
+{
+    idIndex_.clear();
 }
 
 int MidiDataTrack::place(MidiSegment* segment, double start, bool selected)
@@ -90,7 +119,7 @@ int MidiDataTrack::place(MidiSegment* segment, double start, bool selected)
     ref.start = start;
     ref.id = nextPlacementId_++;
     ref.selected = selected;
-    placements_.push_back(ref);
+    append(ref);
     return ref.id;
 }
 
@@ -217,10 +246,13 @@ double MidiDataTrack::getLength() const
 std::vector<Note> MidiDataTrack::getNotes(int id, double t0, double d) const
 {
     const SegmentRef* ref = findPlacement(id);
-    if (!ref)
-        return {};
-    const double s = ref->start;
-    const double e = s + ref->segment->getLength();
+    return ref ? notesOf(*ref, t0, d) : std::vector<Note>();
+}
+
+std::vector<Note> MidiDataTrack::notesOf(const SegmentRef& ref, double t0, double d) const
+{
+    const double s = ref.start;
+    const double e = s + ref.segment->getLength();
     if (t0 > e || s > t0 + d)
         return {};
     std::vector<Note> notes;
@@ -228,11 +260,11 @@ std::vector<Note> MidiDataTrack::getNotes(int id, double t0, double d) const
         const double w = std::min(d, e - t0);
         if (w <= 0.0)
             return {};
-        notes = ref->segment->getNotesInWindow(t0 - s, w, true);
+        notes = ref.segment->getNotesInWindow(t0 - s, w, true);
     } else if (t0 + d <= e) {
-        notes = ref->segment->getNotesInWindow(0.0, d - (s - t0), false);
+        notes = ref.segment->getNotesInWindow(0.0, d - (s - t0), false);
     } else {
-        notes = ref->segment->getNotesInWindow(0.0, ref->segment->getLength(), false);
+        notes = ref.segment->getNotesInWindow(0.0, ref.segment->getLength(), false);
     }
     for (Note& note : notes) {
         note.start += s;
@@ -245,7 +277,7 @@ std::vector<Note> MidiDataTrack::getAllNotes(double start, double length) const
 {
     std::vector<Note> all;
     for (const SegmentRef& ref : placements_) {
-        const std::vector<Note> notes = getNotes(ref.id, start, length);
+        const std::vector<Note> notes = notesOf(ref, start, length);
         all.insert(all.end(), notes.begin(), notes.end());
     }
     return all;
@@ -350,7 +382,7 @@ void MidiDataTrack::serialize(std::istream& in)
         // given up once the whole file is read (readProject).
         segment->retain();
         ref.segment = segment;
-        placements_.push_back(ref);
+        append(ref);
     }
     if (in.fail())
         return;

@@ -16,8 +16,10 @@
 #include "model/SegmentSpan.h"
 #include "model/Serializable.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class MidiSegment;
@@ -162,7 +164,13 @@ public:
 
 private:
     SegmentRef* placement(int id);
+    static constexpr std::size_t notPlaced = static_cast<std::size_t>(-1);
+    // The list position of the placement with that id, or notPlaced.
+    std::size_t indexOf(int id) const;
     int place(MidiSegment* segment, double start, bool selected);
+    void append(const SegmentRef& ref);
+    void forgetIdIndex();
+    std::vector<Note> notesOf(const SegmentRef& ref, double start, double length) const;
     void appendEvents(const SegmentRef& ref, double start, double length, std::vector<MidiEvent>& events) const;
 
     int nextPlacementId_ = 0;
@@ -173,6 +181,14 @@ private:
     float volume_ = 1.0f;
     bool muted_ = false;
     std::vector<SegmentRef> placements_;
+    // Lookups by id are searches, not walks, so that a walk over many
+    // placements that looks each one up stays linear. Placing hands out
+    // rising ids and removals keep the order, so the list is sorted by id
+    // unless a file listed its placements otherwise; then idIndex_ (id, list
+    // position), sorted and built on first need, is searched instead. It is
+    // empty while out of date.
+    bool idsAscending_ = true;
+    mutable std::vector<std::pair<int, std::size_t>> idIndex_;
 
     // The pitch recorder.
     int lastNote_ = 0;

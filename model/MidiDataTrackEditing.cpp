@@ -129,6 +129,7 @@ void MidiDataTrack::deleteSelectedSegments()
             kept.push_back(ref);
     }
     placements_.swap(kept);
+    forgetIdIndex();
 }
 
 void MidiDataTrack::changeVelocity(int placementId, std::int8_t delta)

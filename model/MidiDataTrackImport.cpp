@@ -6,6 +6,7 @@
 #include "model/MidiLoadFailure.h"
 #include "model/MidiSegment.h"
 #include "model/Project.h"
+#include "model/RepeatedError.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -88,11 +89,13 @@ void MidiDataTrack::importMidi(const std::string& path, int trackNumber)
     }
     std::vector<Note> complete;
     complete.reserve(notes.size());
+    std::size_t unended = 0;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         if (ended[i])
             complete.push_back(notes[i]);
         else
-            wxLogError(_("MidiDataTrack:importMidi found note start without note end."));
+            ++unended;
     }
+    logRepeatedError(_("MidiDataTrack:importMidi found note start without note end."), unended);
     place(new MidiSegment(complete), 0.0, false);
 }

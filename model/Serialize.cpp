@@ -2,6 +2,7 @@
 
 #include "model/AtomicFile.h"
 #include "model/Project.h"
+#include "model/RepeatedError.h"
 #include "model/Serializable.h"
 
 #include <wx/intl.h>
@@ -32,6 +33,10 @@ namespace Serialize {
 bool savePhase = false;
 
 namespace {
+
+// While saveMap writes, the values that could not be written are counted
+// here and reported once when it ends, not once per value.
+std::size_t* nonFiniteWritten = nullptr;
 
 // Numbers are formatted and parsed with <charconv>, which ignores the global
 // and the stream's locale: a file written under a comma-decimal locale must
@@ -197,7 +202,10 @@ std::ostream& writeDouble(double value, std::ostream& out)
 {
     if (!std::isfinite(value)) {
         // "nan" and "inf" cannot be read back; 0 keeps the file loadable.
-        wxLogError(_("Serialize::writeDouble: a value that is not a number was saved as 0."));
+        if (nonFiniteWritten)
+            ++*nonFiniteWritten;
+        else
+            wxLogError(_("Serialize::writeDouble: a value that is not a number was saved as 0."));
         value = 0.0;
     }
     // The stream's default form: %g with 6 significant digits.
@@ -404,8 +412,14 @@ void saveMap(std::ostream& out)
     for (const auto& [object, id] : oidMap)
         byId[id].push_back(object);
     writeIndex = &byId;
+    std::size_t nonFinite = 0;
+    nonFiniteWritten = &nonFinite;
     struct ClearIndex {
-        ~ClearIndex() { writeIndex = nullptr; }
+        ~ClearIndex()
+        {
+            writeIndex = nullptr;
+            nonFiniteWritten = nullptr;
+        }
     } clearIndex;
 
     for (int id = 0; id != static_cast<int>(oidMap.size()); ++id) {
@@ -422,6 +436,7 @@ void saveMap(std::ostream& out)
                          static_cast<const void*>(object), static_cast<int>(oidMap.size()));
         }
     }
+    logRepeatedError(_("Serialize::writeDouble: a value that is not a number was saved as 0."), nonFinite);
 }
 
 void reportDamage(const std::string& what)

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <ostream>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -89,9 +90,18 @@ int MidiTrackEditor::brushIndex(int velocity)
 
 void MidiTrackEditor::sortByRecency(std::vector<SegmentSpan>& spans, const std::vector<int>& recent)
 {
-    const auto rank = [&recent](int id) {
-        const auto found = std::find(recent.begin(), recent.end(), id);
-        return found == recent.end() ? unlistedPlacementRank : static_cast<int>(found - recent.begin());
+    if (recent.empty())
+        return;
+    // Ranked once up front, not by a search of the list in every comparison:
+    // the list grows with every placement touched, the comparisons with the
+    // placements in view.
+    std::unordered_map<int, int> ranks;
+    ranks.reserve(recent.size());
+    for (std::size_t i = 0; i < recent.size(); ++i)
+        ranks.emplace(recent[i], static_cast<int>(i));   // an id listed twice ranks by its first entry
+    const auto rank = [&ranks](int id) {
+        const auto found = ranks.find(id);
+        return found == ranks.end() ? unlistedPlacementRank : found->second;
     };
     std::stable_sort(spans.begin(), spans.end(),
                      [&rank](const SegmentSpan& a, const SegmentSpan& b) { return rank(a.id) > rank(b.id); });

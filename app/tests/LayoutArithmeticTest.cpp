@@ -8,6 +8,7 @@
 #include "app/TimeScale.h"
 #include "app/WindowSettings.h"
 #include "testsupport/CapturingLog.h"
+#include "testsupport/ModalAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,74 @@ TEST(LogPolicy, ErrorsForTheUserDiagnosticsToStandardError)
     std::fclose(diagnostics);
     EXPECT_NE(text.find("Project::updateLength Project 12.5 seconds long"), std::string::npos) << text;
     EXPECT_EQ(text.find("could not be written"), std::string::npos) << text;
+}
+
+// However many messages are logged before the event loop shows them, the
+// message box gets a bounded number: the first ones, errors before warnings,
+// and a line counting the rest. A file with 200,000 faulty notes once kept
+// 200,000 lines for one box and froze the window while it was built.
+TEST(LogPolicy, TheMessageBoxQueueIsBoundedAndKeepsErrors)
+{
+    constexpr size_t bound = KorbeltLog::maxPendingForUser;
+    const struct {
+        const char* what;
+        int warningsBefore, errors, warningsAfter;
+        size_t keptErrors, keptWarnings;
+        const char* countLine;   // the last line, or nullptr when nothing was left out
+    } cases[] = {
+        {"a million errors", 0, 1000000, 0, bound, 0, "... and 999,900 more messages"},
+        {"as many errors as the bound", 0, int(bound), 0, bound, 0, nullptr},
+        {"one error more", 0, int(bound) + 1, 0, bound, 0, "... and 1 more message"},
+        {"errors take the place of waiting warnings", int(bound) + 50, 30, 0, 30, bound - 30,
+         "... and 80 more messages"},
+        {"warnings after the errors that fill it", 0, int(bound) + 30, 10, bound, 0, "... and 40 more messages"},
+    };
+    for (const auto& c : cases) {
+        FILE* diagnostics = std::tmpfile();
+        ASSERT_NE(diagnostics, nullptr);
+        auto* policy = new KorbeltLog(diagnostics);
+        wxLog* previous = wxLog::SetActiveTarget(policy);
+        for (int i = 0; i < c.warningsBefore; ++i)
+            wxLogWarning("warning %d", i);
+        for (int i = 0; i < c.errors; ++i)
+            wxLogError("error %d", i);
+        for (int i = 0; i < c.warningsAfter; ++i)
+            wxLogWarning("late warning %d", i);
+
+        const wxArrayString messages = policy->messagesForUser();
+        EXPECT_EQ(policy->pendingForUser(), messages.size()) << c.what;
+        EXPECT_EQ(messages.size(), c.keptErrors + c.keptWarnings + (c.countLine ? 1 : 0)) << c.what;
+        size_t errors = 0;
+        size_t warnings = 0;
+        for (const wxString& message : messages) {
+            errors += message.StartsWith("error ") ? 1 : 0;
+            warnings += message.StartsWith("warning ") ? 1 : 0;
+        }
+        EXPECT_EQ(errors, c.keptErrors) << c.what;
+        EXPECT_EQ(warnings, c.keptWarnings) << c.what;
+        if (!messages.empty()) {
+            EXPECT_EQ(messages[0], c.warningsBefore ? "warning 0" : "error 0") << c.what;   // the first are kept
+        }
+        if (c.countLine) {
+            EXPECT_EQ(messages.Last(), c.countLine) << c.what;
+        }
+
+        // Shown once, counting line and all; the next error starts afresh.
+        {
+            guitest::ModalAnswer answer([](wxDialog*) { return wxID_OK; });
+            policy->Flush();
+            EXPECT_EQ(answer.count(), 1) << c.what;
+        }
+        EXPECT_EQ(policy->pendingForUser(), 0u) << c.what;
+        wxLogError("error after");
+        const wxArrayString after = policy->messagesForUser();
+        EXPECT_EQ(after.size(), 1u) << c.what;
+        EXPECT_EQ(after.empty() ? wxString() : after[0], "error after") << c.what;
+        policy->discardPending();
+        wxLog::SetActiveTarget(previous);
+        delete policy;
+        std::fclose(diagnostics);
+    }
 }
 
 } // namespace

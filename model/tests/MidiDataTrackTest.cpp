@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -129,6 +131,152 @@ TEST_F(MidiDataTrackTest, SuccessiveWindowsGiveEveryEventExactlyOnce)
         EXPECT_EQ((counts[{MidiEvent::NoteOff, 70 + i}]), 2) << i;
     }
     EXPECT_EQ(all.size(), 1u + 40u + 40u);
+}
+
+namespace {
+
+std::string noteText(const std::vector<Note>& notes)
+{
+    std::ostringstream text;
+    for (const Note& note : notes)
+        text << int(note.pitch) << "@" << note.start << "-" << note.end << "#" << note.id << " ";
+    return text.str();
+}
+
+// The placement ids of a saved track's record replaced by the given ones, in
+// list order: "MidiDataTrack", object id, next id, channel, program, volume,
+// muted, count, then per placement its segment, start, id and selection.
+std::string withPlacementIds(const std::string& text, const std::vector<int>& ids)
+{
+    const std::size_t at = text.find("MidiDataTrack ");
+    const std::size_t end = text.find('\n', at);
+    std::istringstream in(text.substr(at, end - at));
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        words.at(8 + 4 * i + 2) = std::to_string(ids[i]);
+    std::string record;
+    for (const std::string& word : words)
+        record += word + " ";
+    return text.substr(0, at) + record + text.substr(end);
+}
+
+} // namespace
+
+// The export and the editor ask for the notes of many placements at once;
+// that walk gives what asking placement by placement in list order gives,
+// and every placement is found by its id, however the ids lie in the list.
+TEST_F(MidiDataTrackTest, AllNotesFollowThePlacementListAndIdsFindTheirPlacement)
+{
+    std::vector<ProjectTrack*> loadedRows;
+    const struct {
+        const char* what;
+        std::function<MidiDataTrack*()> build;
+        const char* whole;   // the notes of the whole project, pitch@start only
+    } layouts[] = {
+        {"overlapping placements",
+         [&] {
+             MidiDataTrack* track = addTrack("overlap");
+             const int a = track->addEmptySegment(0.0, 4.0);
+             track->addNote(a, 0.5, 0.5, 60, 100, false);
+             track->addNote(a, 1.5, 2.0, 61, 100, true);
+             const int b = track->addEmptySegment(2.0, 4.0);
+             track->addNote(b, 2.25, 0.5, 62, 100, false);
+             track->addNote(b, 5.0, 0.5, 63, 100, false);
+             return track;
+         },
+         "60@0.5 61@1.5 62@2.25 63@5 "},
+        {"one segment placed several times, out of time order",
+         [&] {
+             MidiDataTrack* track = addTrack("linked");
+             const int a = track->addEmptySegment(1.0, 2.0);
+             track->addNote(a, 1.5, 0.25, 64, 100, false);
+             track->linkSegment(a, 5.0);
+             track->linkSegment(a, 0.25);
+             return track;
+         },
+         "64@1.5 64@5.5 64@0.75 "},
+        {"empty segments between others",
+         [&] {
+             MidiDataTrack* track = addTrack("empty");
+             track->addEmptySegment(0.0, 3.0);
+             const int b = track->addEmptySegment(3.0, 1.0);
+             track->addNote(b, 3.5, 0.25, 65, 100, false);
+             track->addEmptySegment(10.0, 0.0);
+             return track;
+         },
+         "65@3.5 "},
+        {"placements removed from the middle",
+         [&] {
+             MidiDataTrack* track = addTrack("removed");
+             for (int i = 0; i < 5; ++i) {
+                 const int id = track->addEmptySegment(2.0 * i, 1.0);
+                 track->addNote(id, 2.0 * i + 0.5, 0.25, static_cast<std::int8_t>(66 + i), 100, false);
+             }
+             track->deselectAllSegments();
+             track->setSegmentSelected(2, true);   // ids 1 and 3: the first is the default placement
+             track->setSegmentSelected(4, true);
+             track->deleteSelectedSegments();
+             return track;
+         },
+         "66@0.5 68@4.5 70@8.5 "},
+        {"ids out of list order, as a file may list them, then placed and removed",
+         [&] {
+             MidiDataTrack* lead = addTrack("Lead");
+             lead->addNote(lead->addEmptySegment(2.0, 1.0), 2.5, 0.25, 67, 100, false);
+             lead->addNote(lead->addEmptySegment(4.0, 1.0), 4.5, 0.25, 68, 100, false);
+             // The saved text holds the earlier layouts' tracks first, then this one's.
+             std::string text = saveText(*project);
+             const std::size_t last = text.rfind("MidiDataTrack ");
+             text = text.substr(0, last) + withPlacementIds(text.substr(last), {2, 0, 1});
+             std::string error;
+             Project* loaded = loadText(text, loadedRows, error);
+             EXPECT_NE(loaded, nullptr) << error;
+             if (!loaded)
+                 return lead;
+             loaded->afterLoad();
+             MidiDataTrack* track = loaded->getMidiDataTrack(
+                 static_cast<unsigned>(loaded->getMidiTrackNames().size() - 1));
+             track->linkSegment(0, 29.0);              // id 3
+             track->moveSegment(3, 1.0);
+             // Removing id 0 leaves its segment to id 3 (so the objects the
+             // load made are all still there to discard) and moves the
+             // later placements up the list, which now holds ids 2, 1, 3.
+             track->setSegmentSelected(0, true);
+             track->deleteSelectedSegments();
+             return track;
+         },
+         "68@4.5 67@30.5 "},
+    };
+    const struct {
+        double start, length;
+    } windows[] = {{0.0, 60.0}, {1.0, 3.0}, {2.3, 0.1}, {5.2, 1.0}, {0.0, 0.6}};
+    for (const auto& layout : layouts) {
+        MidiDataTrack* track = layout.build();
+        std::string whole;
+        for (const Note& note : track->getAllNotes(0.0, 60.0)) {
+            std::ostringstream text;
+            text << int(note.pitch) << "@" << note.start << " ";
+            whole += text.str();
+        }
+        EXPECT_EQ(whole, layout.whole) << layout.what;
+        for (const auto& w : windows) {
+            std::vector<Note> oneByOne;
+            for (const MidiDataTrack::SegmentRef& ref : track->getPlacements()) {
+                const std::vector<Note> notes = track->getNotes(ref.id, w.start, w.length);
+                oneByOne.insert(oneByOne.end(), notes.begin(), notes.end());
+            }
+            EXPECT_EQ(noteText(track->getAllNotes(w.start, w.length)), noteText(oneByOne))
+                << layout.what << ", window from " << w.start;
+        }
+        for (const MidiDataTrack::SegmentRef& ref : track->getPlacements())
+            EXPECT_EQ(track->findPlacement(ref.id), &ref) << layout.what << ", id " << ref.id;
+        EXPECT_EQ(track->findPlacement(track->getNextPlacementId()), nullptr) << layout.what;
+        EXPECT_EQ(track->findPlacement(-1), nullptr) << layout.what;
+    }
+    discardLoaded();
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 
 TEST_F(MidiDataTrackTest, TrimmingKeepsAtLeastATenthOfASecondAndNoteTimes)

@@ -136,6 +136,41 @@ TEST_F(MidiFileExchangeTest, ChosenTracksImportInIndexOrderWithTheTempoMapsTimes
         EXPECT_EQ(project->allocateMidiChannel(), expected);
 }
 
+// A note start without an end is reported once per imported track, with the
+// count: a file of 200,000 of them once kept 200,000 errors for one message
+// box and froze the window while it listed them.
+TEST_F(MidiFileExchangeTest, NoteStartsWithoutEndsAreReportedOnceWithTheirCount)
+{
+    const struct {
+        int unended;
+        const char* message;
+    } cases[] = {
+        {0, nullptr},
+        {1, "MidiDataTrack:importMidi found note start without note end."},
+        {200000, "MidiDataTrack:importMidi found note start without note end. (200,000 times)"},
+    };
+    for (const auto& c : cases) {
+        MidiFilePtr file(MidiFile_new(0, MIDI_FILE_DIVISION_PPQ, 480));
+        MidiFileTrack* track = MidiFile_createTrack(file.get());
+        MidiFileTrack_createNote(track, 0, 240, 0, 60, 100, 0);
+        for (int i = 0; i < c.unended; ++i)
+            MidiFileTrack_createNoteOnEvent(track, 480 + i, 1, 20 + i % 80, 90);
+        MidiFileTrack_createNote(track, 480 + c.unended, 960 + c.unended, 2, 72, 100, 0);
+        const std::string path = write(file.get());
+        log.clear();
+        MidiDataTrack data(true);
+        data.importMidi(path, 0);
+        std::vector<std::string> errors;
+        for (const CapturingLog::Entry& entry : log.entries())
+            if (entry.level <= wxLOG_Error)
+                errors.push_back(entry.text);
+        EXPECT_EQ(errors, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+            << c.unended;
+        ASSERT_EQ(data.getPlacements().size(), 1u);
+        EXPECT_EQ(data.getNotes(0, 0.0, 1e9).size(), 2u) << c.unended;   // the ended notes are kept
+    }
+}
+
 TEST_F(MidiFileExchangeTest, MissingAndDamagedFilesAreReportedInOneMessageWithNameAndCause)
 {
     MidiFilePtr good(MidiFile_new(1, MIDI_FILE_DIVISION_PPQ, 480));

@@ -183,10 +183,12 @@ TEST(SerializeFieldForms, ReadRefSkipsNoWhiteSpaceAndResolvesThroughTheLoadMap)
 }
 
 // A node of a small object graph: registers itself, then its children, unless
-// told to forget one (a class with a faulty registration).
+// told to forget one (a class with a faulty registration). Values, when it has
+// some, follow the children.
 struct Node : Serializable {
     std::vector<const Node*> children;
     const Node* forgotten = nullptr;
+    std::vector<double> values;
 
     void serialize(std::ostream& out) const override
     {
@@ -203,6 +205,8 @@ struct Node : Serializable {
         Serialize::writeInt(static_cast<int>(children.size()), out);
         for (const Node* child : children)
             Serialize::writeRef(child, out);
+        if (!values.empty())
+            Serialize::writeDoubleVector(values, out);
         out << '\n';
     }
     void serialize(std::istream&) override {}
@@ -245,6 +249,28 @@ TEST(SerializeSave, AnObjectTheRegistrationMissedGetsTheNextIdAndItsRecord)
               text);
     EXPECT_TRUE(log.hasErrors());
     EXPECT_FALSE(log.contains("not found id", wxLOG_Error));
+}
+
+// A model full of values that are not numbers (an analysis gone wrong) gives
+// one error for the save, with the count, not one per value.
+TEST(SerializeSave, ValuesThatAreNotNumbersAreReportedOncePerSave)
+{
+    CapturingLog log;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Node child, root;
+    root.children = {&child};
+    root.values = {-inf};
+    child.values = {nan, 1.5, inf, nan};
+    EXPECT_EQ("MidiSegment 0 1 1 1 0 \n"
+              "MidiSegment 1 0 4 0 1.5 0 0 \n",
+              save(root));
+    std::vector<std::string> errors;
+    for (const CapturingLog::Entry& entry : log.entries())
+        if (entry.level <= wxLOG_Error)
+            errors.push_back(entry.text);
+    EXPECT_EQ(errors, std::vector<std::string>{
+                          "Serialize::writeDouble: a value that is not a number was saved as 0. (4 times)"});
 }
 
 TEST(SerializeSave, SavingTenThousandObjectsWritesThemInIdOrder)
