@@ -3,37 +3,28 @@
 # build, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 # and the project-file fuzzer for a minute.
 #
-# GUI and audio tests get a display and a JACK server of their own: Xvfb on a
-# display it picks itself, jackd with its dummy driver under a unique name.
-# Both are stopped by process id when this script ends.
+# Each GUI test program runs under a display and a JACK server of its own
+# (testsupport/isolated-session.sh); the headless tests that open audio
+# devices share one JACK server with the dummy driver, started here under a
+# unique name. Every server is stopped by process id when its run ends.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
+# GUI test programs mostly wait on their event loops and on audio running in
+# real time, so a small machine still runs a few of them side by side.
+test_jobs=$(( jobs < 4 ? 4 : jobs ))
 
 bash scripts/install-deps.sh
 
 work=$(mktemp -d /tmp/korbelt-test.XXXXXX)
-xvfb_pid=""
 jack_pid=""
 cleanup() {
   [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-# A display of our own: Xvfb writes the number it chose to a file.
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 300); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-display_number=$(head -n1 "$work/display" 2>/dev/null || true)
-[ -n "$display_number" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$display_number"
 
 # A JACK server of our own, with no sound card. The tests open and close
 # clients quickly, several programs at a time and slowed by the sanitizers:
@@ -53,11 +44,18 @@ export HOME="$work/home"
 mkdir -p "$HOME"
 export LC_ALL=C.UTF-8
 
+# JACK serves at most eight servers on a machine: the one above and six GUI
+# test programs at a time leave a slot for anything else running.
+cat >"$work/resources.json" <<'JSON'
+{"version": {"major": 1, "minor": 0},
+ "local": [{"jack_servers": [{"id": "0", "slots": 6}]}]}
+JSON
+
 run_suite() {  # build-dir, extra cmake options...
   local dir=$1; shift
   cmake -S "$root" -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs") | tee "$work/ctest.log"
+  (cd "$dir" && ctest --output-on-failure -j "$test_jobs" --resource-spec-file "$work/resources.json") | tee "$work/ctest.log"
   local line
   line=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" "$work/ctest.log" | tail -n1)
   local failed=${line#*tests passed, }; failed=${failed%% tests failed*}
