@@ -43,6 +43,7 @@ int controlsHeight(wxSizer* column)
             height += window->GetMinSize().GetHeight();
     return height;
 }
+
 // A collapsed track read from a file has no height stored to expand to.
 constexpr int loadedExpandedHeight = MidiTrack::defaultHeight;
 
@@ -295,8 +296,9 @@ void MidiTrackLabel::removeControl(wxSizer* group)
 
 void MidiTrackLabel::fitToHeight(int height)
 {
-    // Nor does a row shorter than the note-range column: the toolkit cannot
-    // draw the column's scroll bar squeezed below its least height.
+    // Neither the note-range column nor the keyboard shows in a short row,
+    // nor in a row shorter than the column: the toolkit cannot draw the
+    // column's scroll bar squeezed below its least height.
     const bool full = height > smallestFullRow && (!noteColumn || height >= controlsHeight(noteColumn));
     if (noteColumn)
         topRow->Show(noteColumn, full, true);

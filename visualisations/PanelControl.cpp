@@ -28,8 +28,9 @@ wxSize panelControlSize(const wxWindow* control, const wxSize& given)
     if (const auto* button = dynamic_cast<const wxAnyButton*>(control)) {
         needed = compactSize(control, button->GetLabelText(), wxSize(0, 0));
     } else if (dynamic_cast<const wxTextCtrl*>(control)) {
-        // Its width is a choice, not a need: the field scrolls its text.
-        needed = wxSize(given.x > 0 ? 0 : control->GetBestSize().x, compactSize(control, "Mg", wxSize(0, 0)).y);
+        // Its width is a choice, not a need: the field scrolls its text. Its
+        // line is a pixel taller than the extent of the text's glyphs.
+        needed = wxSize(given.x > 0 ? 0 : control->GetBestSize().x, compactSize(control, "Mg", wxSize(0, 0)).y + 1);
     } else if (dynamic_cast<const wxSlider*>(control)) {
         // Across, the slider needs its thumb; its length is the program's
         // choice (the toolkit library makes up 100 pixels when none is given).
