@@ -6,11 +6,15 @@
 #include "visualisations/AudioTrackEditor.h"
 
 #include <wx/dcclient.h>
+#include <wx/sizer.h>
 
 #include <algorithm>
 
 namespace {
 
+// The height of a new track, unless its panel needs more to show every
+// control (the toolkit's text heights leave no room for the pan slider in
+// 65 pixels).
 constexpr int audioTrackHeight = 65;
 
 } // namespace
@@ -25,6 +29,7 @@ AudioTrack::AudioTrack(const std::string& trackName, float pan, float volume) : 
     auto* panel = new AudioTrackLabel(this);
     panel->setDataTrack(data);
     setLabel(panel);
+    setPreferredHeight(std::max(audioTrackHeight, panel->getSizer()->GetMinSize().GetHeight()));
     Bind(wxEVT_PAINT, &AudioTrack::onPaint, this);
 }
 

@@ -5,8 +5,8 @@
 #include "model/Project.h"
 #include "model/Serialize.h"
 #include "tracks/AudioTrack.h"
-#include "tracks/CompactControl.h"
 #include "tracks/GainSlider.h"
+#include "visualisations/PanelControl.h"
 #include "visualisations/ViewShell.h"
 
 #include <wx/button.h>
@@ -41,48 +41,44 @@ AudioTrackLabel::AudioTrackLabel(AudioTrack* owner) : track(owner)
     addControl(volumeRow);
     addControl(panRow);
 
-    // Compact controls (see CompactControl.h) at the sizes given, or as large
-    // as their texts need. Buttons fit their text exactly: the toolkit's
+    // Panel controls (see PanelControl.h) at the sizes given, or as large as
+    // the toolkit needs them. Buttons fit their text exactly: the toolkit's
     // default button width would make the panel wider than its track.
-    collapseButton = new CompactControl<wxButton>(parent, nextControlId++, _("-"), wxDefaultPosition,
-                                                  wxSize(20, 20), wxBU_EXACTFIT, wxDefaultValidator, "button");
+    collapseButton = newPanelControl<wxButton>(parent, nextControlId++, _("-"), wxDefaultPosition, wxSize(20, 20),
+                                               wxBU_EXACTFIT, wxDefaultValidator, "button");
     // Wide enough for "+" too, so collapsing moves nothing.
-    collapseButton->SetMinSize(
-        compactSize(collapseButton, "+", compactSize(collapseButton, "-", wxSize(20, 20))));
+    collapseButton->SetMinSize(compactSize(collapseButton, "+", collapseButton->GetMinSize()));
     collapseButton->Bind(wxEVT_BUTTON, &AudioTrackLabel::onCollapse, this);
     topRow->Add(collapseButton, 0, 0, 0);
 
-    nameText = new CompactControl<wxTextCtrl>(parent, nextControlId++, _("Audio track"), wxDefaultPosition,
-                                              wxSize(40, 20), 0, wxDefaultValidator, "text");
-    nameText->SetMinSize(wxSize(40, compactSize(nameText, "Mg", wxSize(0, 20)).y));
+    nameText = newPanelControl<wxTextCtrl>(parent, nextControlId++, _("Audio track"), wxDefaultPosition,
+                                           wxSize(40, 20), 0, wxDefaultValidator, "text");
     topRow->Add(nameText, 1, wxEXPAND, 0);
     showTrackName();
     nameText->Bind(wxEVT_TEXT, &AudioTrackLabel::onNameText, this);
 
     // The switch texts are names as they stand, untranslated.
-    muteButton = new CompactControl<wxToggleButton>(parent, nextControlId++, "mute", wxDefaultPosition,
-                                                    wxSize(30, 17), wxBU_EXACTFIT, wxDefaultValidator, "check");
-    muteButton->SetMinSize(compactSize(muteButton, "mute", wxSize(30, 17)));
+    muteButton = newPanelControl<wxToggleButton>(parent, nextControlId++, "mute", wxDefaultPosition, wxSize(30, 17),
+                                                 wxBU_EXACTFIT, wxDefaultValidator, "check");
     muteButton->Bind(wxEVT_TOGGLEBUTTON, &AudioTrackLabel::onMute, this);
     switchRow->Add(muteButton, 0, wxEXPAND, 0);
-    soloButton = new CompactControl<wxToggleButton>(parent, nextControlId++, "solo", wxDefaultPosition,
-                                                    wxSize(25, 17), wxBU_EXACTFIT, wxDefaultValidator, "check");
-    soloButton->SetMinSize(compactSize(soloButton, "solo", wxSize(25, 17)));
+    soloButton = newPanelControl<wxToggleButton>(parent, nextControlId++, "solo", wxDefaultPosition, wxSize(25, 17),
+                                                 wxBU_EXACTFIT, wxDefaultValidator, "check");
     soloButton->Bind(wxEVT_TOGGLEBUTTON, &AudioTrackLabel::onSolo, this);
     switchRow->Add(soloButton, 0, wxEXPAND, 0);
 
     volumeRow->Add(new wxStaticText(parent, wxID_ANY, _("volume"), wxDefaultPosition, wxDefaultSize, 0, "staticText"),
                    0, 0, 0);
-    volumeSlider = new CompactControl<wxSlider>(parent, nextControlId++, 100, 0, 100, wxDefaultPosition,
-                                                wxSize(60, 15), wxSL_HORIZONTAL, wxDefaultValidator, "slider");
+    volumeSlider = newPanelControl<wxSlider>(parent, nextControlId++, 100, 0, 100, wxDefaultPosition, wxSize(60, 15),
+                                             wxSL_HORIZONTAL, wxDefaultValidator, "slider");
     volumeSlider->Bind(wxEVT_SCROLL_THUMBTRACK, &AudioTrackLabel::onVolume, this);
     volumeSlider->Bind(wxEVT_SCROLL_CHANGED, &AudioTrackLabel::onVolume, this);
     volumeRow->Add(volumeSlider, 1, wxEXPAND, 0);
 
     panRow->Add(new wxStaticText(parent, wxID_ANY, _("pan"), wxDefaultPosition, wxDefaultSize, 0, "staticText"), 0,
                 0, 0);
-    panSlider = new CompactControl<wxSlider>(parent, nextControlId++, 100, 0, 100, wxDefaultPosition,
-                                             wxSize(60, 15), wxSL_HORIZONTAL, wxDefaultValidator, "slider");
+    panSlider = newPanelControl<wxSlider>(parent, nextControlId++, 100, 0, 100, wxDefaultPosition, wxSize(60, 15),
+                                          wxSL_HORIZONTAL, wxDefaultValidator, "slider");
     panSlider->Bind(wxEVT_SCROLL_THUMBTRACK, &AudioTrackLabel::onPan, this);
     panSlider->Bind(wxEVT_SCROLL_CHANGED, &AudioTrackLabel::onPan, this);
     panRow->Add(panSlider, 1, wxEXPAND, 0);

@@ -4,11 +4,11 @@
 #include "model/ModelStrings.h"
 #include "model/Project.h"
 #include "model/Serialize.h"
-#include "tracks/CompactControl.h"
 #include "tracks/MidiKeyboard.h"
 #include "tracks/MidiPreview.h"
 #include "tracks/MidiTrack.h"
 #include "tracks/PanelLayout.h"
+#include "visualisations/PanelControl.h"
 #include "visualisations/ViewShell.h"
 
 #include <wx/button.h>
@@ -32,6 +32,18 @@ namespace {
 
 // Rows this tall or less show neither the note-range column nor the keyboard.
 constexpr int smallestFullRow = 99;
+
+// The least height of a column of controls, asked of the controls: a sizer
+// reports none while they are hidden.
+int controlsHeight(wxSizer* column)
+{
+    int height = 0;
+    for (wxSizerItem* item : column->GetChildren())
+        if (wxWindow* window = item->GetWindow())
+            height += window->GetMinSize().GetHeight();
+    return height;
+}
+
 // A collapsed track read from a file has no height stored to expand to.
 constexpr int loadedExpandedHeight = MidiTrack::defaultHeight;
 
@@ -50,10 +62,8 @@ MidiTrackLabel::VisualisationControl& visualisationControl()
 template <class Button>
 Button* compactButton(wxWindow* parent, int id, const wxString& text, const wxSize& size)
 {
-    auto* button = new CompactControl<Button>(parent, id, text, wxDefaultPosition, size, wxBU_EXACTFIT,
-                                              wxDefaultValidator, "button");
-    button->SetMinSize(compactSize(button, text, size));
-    return button;
+    return newPanelControl<Button>(parent, id, text, wxDefaultPosition, size, wxBU_EXACTFIT, wxDefaultValidator,
+                                   "button");
 }
 
 } // namespace
@@ -113,9 +123,8 @@ void MidiTrackLabel::createControls()
     collapseButton->Bind(wxEVT_BUTTON, &MidiTrackLabel::onCollapse, this);
     nameGroup->Add(collapseButton, 0, 0, 0);
 
-    nameText = new CompactControl<wxTextCtrl>(parent, id++, _("midi track"), wxDefaultPosition, wxSize(40, 20), 0,
-                                              wxDefaultValidator, "text");
-    nameText->SetMinSize(wxSize(40, compactSize(nameText, "Mg", wxSize(0, 20)).y));
+    nameText = newPanelControl<wxTextCtrl>(parent, id++, _("midi track"), wxDefaultPosition, wxSize(40, 20), 0,
+                                           wxDefaultValidator, "text");
     nameText->Bind(wxEVT_TEXT, &MidiTrackLabel::onNameText, this);
     nameGroup->Add(nameText, 1, wxEXPAND, 0);
 
@@ -138,8 +147,8 @@ void MidiTrackLabel::createControls()
     wxArrayString channels;
     for (int channel = 1; channel <= 16; ++channel)
         channels.Add(wxString::Format("%d", channel));
-    channelChoice = new CompactControl<wxChoice>(channelBox, id++, wxDefaultPosition, wxSize(40, 24), channels, 0,
-                                                 wxDefaultValidator, "choice");
+    channelChoice = newPanelControl<wxChoice>(channelBox, id++, wxDefaultPosition, wxSize(40, 24), channels, 0,
+                                              wxDefaultValidator, "choice");
     channelChoice->SetSelection(0);
     channelChoice->Bind(wxEVT_CHOICE, &MidiTrackLabel::onChannel, this);
     channelGroup->Add(channelChoice, 1, wxEXPAND, 0);
@@ -147,8 +156,8 @@ void MidiTrackLabel::createControls()
     velocityGroup->Add(
         new wxStaticText(parent, wxID_ANY, _("velocity"), wxDefaultPosition, wxDefaultSize, 0, "staticText"), 0, 0,
         0);
-    velocitySlider = new CompactControl<wxSlider>(parent, id++, 100, 0, 100, wxDefaultPosition, wxSize(60, 15),
-                                                  wxSL_HORIZONTAL, wxDefaultValidator, "slider");
+    velocitySlider = newPanelControl<wxSlider>(parent, id++, 100, 0, 100, wxDefaultPosition, wxSize(60, 15),
+                                               wxSL_HORIZONTAL, wxDefaultValidator, "slider");
     velocitySlider->Bind(wxEVT_SCROLL_CHANGED, &MidiTrackLabel::onVelocity, this);
     velocitySlider->Bind(wxEVT_SCROLL_THUMBTRACK, &MidiTrackLabel::onVelocity, this);
     velocityGroup->Add(velocitySlider, 1, 0, 0);
@@ -157,8 +166,8 @@ void MidiTrackLabel::createControls()
     for (int i = 0; i < 4; ++i) {
         // The scroll bar sits between the top pair and the bottom pair.
         if (i == 2) {
-            noteScrollBar = new wxScrollBar(parent, id++, wxDefaultPosition, wxSize(15, -1), wxSB_VERTICAL,
-                                            wxDefaultValidator, "scrollBar");
+            noteScrollBar = newPanelControl<wxScrollBar>(parent, id++, wxDefaultPosition, wxSize(15, -1),
+                                                         wxSB_VERTICAL, wxDefaultValidator, "scrollBar");
             noteScrollBar->Bind(wxEVT_SCROLL_CHANGED, &MidiTrackLabel::onNoteScroll, this);
             noteScrollBar->Bind(wxEVT_SCROLL_THUMBTRACK, &MidiTrackLabel::onNoteScroll, this);
             noteColumn->Add(noteScrollBar, 1, wxEXPAND, 0);
@@ -287,7 +296,10 @@ void MidiTrackLabel::removeControl(wxSizer* group)
 
 void MidiTrackLabel::fitToHeight(int height)
 {
-    const bool full = height > smallestFullRow;
+    // Neither the note-range column nor the keyboard shows in a short row,
+    // nor in a row shorter than the column: the toolkit cannot draw the
+    // column's scroll bar squeezed below its least height.
+    const bool full = height > smallestFullRow && (!noteColumn || height >= controlsHeight(noteColumn));
     if (noteColumn)
         topRow->Show(noteColumn, full, true);
     if (keyboard)

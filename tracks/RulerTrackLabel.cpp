@@ -5,6 +5,7 @@
 #include "model/Serialize.h"
 #include "tracks/SyncChoices.h"
 #include "tracks/Track.h"
+#include "visualisations/PanelControl.h"
 #include "visualisations/RulerVis.h"
 #include "visualisations/Transport.h"
 #include "visualisations/ViewShell.h"
@@ -21,17 +22,6 @@ int RulerTrackLabel::nextControlId = 6000;
 
 namespace {
 
-// The switches are 32 x 23 pixels on the panel's row. GTK's buttons put
-// more padding around their text than that leaves room for, so the width
-// grows to show the text; the height stays the ruler row's.
-void fitSwitchText(wxToggleButton* button)
-{
-    int textWidth = 0;
-    int textHeight = 0;
-    button->GetTextExtent(button->GetLabel(), &textWidth, &textHeight);
-    button->SetInitialSize(wxSize(std::max(32, textWidth + 20), 23));
-}
-
 Transport* openTransport()
 {
     ViewShell* shell = ViewShell::get();
@@ -45,12 +35,14 @@ RulerTrackLabel::RulerTrackLabel()
     wxWindow* parent = controlParent();
     row = new wxBoxSizer(wxHORIZONTAL);
     // The texts are the switches' names as they stand, untranslated.
-    followButton = new wxToggleButton(parent, nextControlId++, "follow", wxDefaultPosition, wxSize(32, 23));
-    loopButton = new wxToggleButton(parent, nextControlId++, "loop", wxDefaultPosition, wxSize(32, 23));
-    snapButton = new wxToggleButton(parent, nextControlId++, "snap", wxDefaultPosition, wxSize(32, 23));
-    fitSwitchText(followButton);
-    fitSwitchText(loopButton);
-    fitSwitchText(snapButton);
+    // Compact switches (see PanelControl.h): 32 x 23 pixels, wider where a
+    // text needs it, so that they fit the ruler row's 23 pixels.
+    followButton = newPanelControl<wxToggleButton>(parent, nextControlId++, "follow", wxDefaultPosition,
+                                                   wxSize(32, 23), wxBU_EXACTFIT);
+    loopButton = newPanelControl<wxToggleButton>(parent, nextControlId++, "loop", wxDefaultPosition, wxSize(32, 23),
+                                                 wxBU_EXACTFIT);
+    snapButton = newPanelControl<wxToggleButton>(parent, nextControlId++, "snap", wxDefaultPosition, wxSize(32, 23),
+                                                 wxBU_EXACTFIT);
     // The ruler starts following the play cursor.
     followButton->SetValue(true);
     followButton->Bind(wxEVT_TOGGLEBUTTON, &RulerTrackLabel::onFollow, this);
@@ -61,8 +53,8 @@ RulerTrackLabel::RulerTrackLabel()
     row->Add(snapButton, 0);
 
     // The sync choice is kept out of the row, hidden.
-    syncChoice = new wxComboBox(parent, nextControlId++, "No sync", wxDefaultPosition, wxSize(60, 23), 0, nullptr,
-                                wxCB_READONLY);
+    syncChoice = newPanelControl<wxComboBox>(parent, nextControlId++, "No sync", wxDefaultPosition, wxSize(60, 23), 0,
+                                             nullptr, wxCB_READONLY);
     syncChoice->Hide();
     syncChoice->Bind(wxEVT_COMBOBOX, &RulerTrackLabel::onSyncChoice, this);
 

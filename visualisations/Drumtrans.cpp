@@ -7,6 +7,7 @@
 #include "visualisations/DrumTrackHost.h"
 #include "visualisations/NoteRows.h"
 #include "visualisations/PaintInfo.h"
+#include "visualisations/PanelControl.h"
 #include "visualisations/RulerVis.h"
 #include "visualisations/TrackView.h"
 
@@ -62,16 +63,18 @@ void Drumtrans::buildControls()
     nextControlId += controlIdsPerStrip;
     const int n = firstId;
 
-    wxButton* minus = group.own(new wxButton(parent, n, _("-"), wxDefaultPosition, wxSize(15, 15)));
-    wxButton* plus = group.own(new wxButton(parent, n + 1, _("+"), wxDefaultPosition, wxSize(15, 15)));
+    wxButton* minus = group.own(
+        newPanelControl<wxButton>(parent, n, _("-"), wxDefaultPosition, wxSize(15, 15), wxBU_EXACTFIT));
+    wxButton* plus = group.own(
+        newPanelControl<wxButton>(parent, n + 1, _("+"), wxDefaultPosition, wxSize(15, 15), wxBU_EXACTFIT));
     keyText = group.own(new wxStaticText(parent, wxID_ANY, wxString::Format(_("key %d"), 55)));
-    presetChoice = group.own(new wxChoice(parent, n + 2, wxDefaultPosition, wxSize(86, 20)));
-    calculateButton =
-        group.own(new wxButton(parent, n + 3, _("calculate weights"), wxDefaultPosition, wxSize(86, 15)));
+    presetChoice = group.own(newPanelControl<wxChoice>(parent, n + 2, wxDefaultPosition, wxSize(86, 20)));
+    calculateButton = group.own(newPanelControl<wxButton>(parent, n + 3, _("calculate weights"), wxDefaultPosition,
+                                                          wxSize(86, 15), wxBU_EXACTFIT));
     wxStaticText* startText = group.own(new wxStaticText(parent, wxID_ANY, _("start")));
-    startSlider = group.own(new wxSlider(parent, n + 4, 15, 0, 35, wxDefaultPosition, wxSize(25, 15)));
+    startSlider = group.own(newPanelControl<wxSlider>(parent, n + 4, 15, 0, 35, wxDefaultPosition, wxSize(25, 15)));
     wxStaticText* widthText = group.own(new wxStaticText(parent, wxID_ANY, _("width")));
-    widthSlider = group.own(new wxSlider(parent, n + 5, 3, 1, 36, wxDefaultPosition, wxSize(25, 15)));
+    widthSlider = group.own(newPanelControl<wxSlider>(parent, n + 5, 3, 1, 36, wxDefaultPosition, wxSize(25, 15)));
 
     minus->Bind(wxEVT_BUTTON, &Drumtrans::onKeyDown, this);
     plus->Bind(wxEVT_BUTTON, &Drumtrans::onKeyUp, this);
@@ -82,6 +85,8 @@ void Drumtrans::buildControls()
     widthSlider->Bind(wxEVT_SCROLL_THUMBTRACK, &Drumtrans::onBandWindow, this);
     for (int row = 0; row < drumPresetCount(); ++row)
         presetChoice->Append(wxGetTranslation(wxString::FromUTF8(drumPresets()[row].name)));
+    // Wide enough for the longest name now that it has them.
+    fitPanelControl(presetChoice);
     showKey();
 
     wxBoxSizer* keyRow = new wxBoxSizer(wxHORIZONTAL);

@@ -7,6 +7,7 @@
 #include "model/Serialize.h"
 #include "visualisations/DrumTrackHost.h"
 #include "visualisations/PaintInfo.h"
+#include "visualisations/PanelControl.h"
 #include "visualisations/SalienceImageGeometry.h"
 #include "visualisations/TrackView.h"
 #include "visualisations/ViewShell.h"
@@ -92,8 +93,8 @@ void SalienceVisualisation::buildControls()
     auto row = [&](const wxString& label, int id, int value, wxSlider*& slider, bool gain) {
         auto* line = new wxBoxSizer(wxHORIZONTAL);
         line->Add(new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0, "staticText"), 0);
-        slider = new wxSlider(parent, id, value, 0, 100, wxDefaultPosition, wxSize(25, 15), wxSL_HORIZONTAL,
-                              wxDefaultValidator, "slider");
+        slider = newPanelControl<wxSlider>(parent, id, value, 0, 100, wxDefaultPosition, wxSize(25, 15),
+                                           wxSL_HORIZONTAL, wxDefaultValidator, "slider");
         line->Add(slider, 1);
         controlGroup->Add(line, 0, wxEXPAND);
         // Bound on the slider itself: other panels use the same ids. A change

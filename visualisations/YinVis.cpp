@@ -3,6 +3,7 @@
 #include "model/MidiDataTrack.h"
 #include "model/Serialize.h"
 #include "visualisations/PaintInfo.h"
+#include "visualisations/PanelControl.h"
 #include "visualisations/PitchCurve.h"
 #include "visualisations/TrackView.h"
 #include "visualisations/Transport.h"
@@ -76,22 +77,23 @@ void YinVis::build()
                                                  wxDefaultSize, 0, "staticText")),
                       0, 0, 0);
     // Position 25 stands for the sequencer's own starting threshold, 0.5.
-    thresholdSlider = group.own(new wxSlider(parent, id++, 25, 0, 50, wxDefaultPosition, wxSize(25, 15),
-                                             wxSL_HORIZONTAL, wxDefaultValidator, "slider"));
+    thresholdSlider = group.own(newPanelControl<wxSlider>(parent, id++, 25, 0, 50, wxDefaultPosition, wxSize(25, 15),
+                                                          wxSL_HORIZONTAL, wxDefaultValidator, "slider"));
     thresholdSlider->Bind(wxEVT_SCROLL_CHANGED, &YinVis::onThreshold, this);
     thresholdSlider->Bind(wxEVT_SCROLL_THUMBTRACK, &YinVis::onThreshold, this);
     thresholdRow->Add(thresholdSlider, 1, 0, 0);
     group.getSizer()->Add(thresholdRow, 0, wxEXPAND, 0);
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-    onButton = group.own(new wxToggleButton(parent, id++, _("on"), wxDefaultPosition, wxSize(20, 15), 0,
-                                            wxDefaultValidator, "check"));
+    onButton = group.own(newPanelControl<wxToggleButton>(parent, id++, _("on"), wxDefaultPosition, wxSize(20, 15),
+                                                         wxBU_EXACTFIT, wxDefaultValidator, "check"));
     onButton->Bind(wxEVT_TOGGLEBUTTON, &YinVis::onOnButton, this);
-    notesButton = group.own(new wxToggleButton(parent, id++, _("notes"), wxDefaultPosition, wxSize(35, 15), 0,
-                                               wxDefaultValidator, "check"));
+    notesButton = group.own(newPanelControl<wxToggleButton>(parent, id++, _("notes"), wxDefaultPosition,
+                                                            wxSize(35, 15), wxBU_EXACTFIT, wxDefaultValidator,
+                                                            "check"));
     notesButton->Bind(wxEVT_TOGGLEBUTTON, &YinVis::onNotesButton, this);
-    clearButton = group.own(new wxButton(parent, id++, _("clear"), wxDefaultPosition, wxSize(30, 15), 0,
-                                         wxDefaultValidator, "button"));
+    clearButton = group.own(newPanelControl<wxButton>(parent, id++, _("clear"), wxDefaultPosition, wxSize(30, 15),
+                                                      wxBU_EXACTFIT, wxDefaultValidator, "button"));
     clearButton->Bind(wxEVT_BUTTON, &YinVis::onClear, this);
     for (wxWindow* control : {static_cast<wxWindow*>(onButton), static_cast<wxWindow*>(notesButton),
                               static_cast<wxWindow*>(clearButton)})

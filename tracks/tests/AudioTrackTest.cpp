@@ -81,7 +81,9 @@ TEST_F(AudioTrackRows, ANewTrackHasItsDataEditorAndPanel)
         ASSERT_NE(track, nullptr);
         EXPECT_EQ(track->kind(), TrackKind::Audio);
         EXPECT_EQ(track->getName(), "take");
-        EXPECT_EQ(track->getPreferredHeight(), 65);
+        // 65 pixels, or what the panel needs to show every control.
+        EXPECT_GE(track->getPreferredHeight(), 65);
+        EXPECT_GE(track->getPreferredHeight(), panelOf(track)->getSizer()->GetMinSize().GetHeight());
         EXPECT_EQ(track->getRuler(), ruler());
         EXPECT_EQ(frame->getTrackRows().back().track, track);
 
@@ -203,7 +205,8 @@ TEST_F(AudioTrackRows, CollapsingKeepsTheTopRowAndExpandingRestoresTheHeight)
     AudioTrackLabel* panel = panelOf(track);
     const int topRow = panel->getTopRow()->GetMinSize().GetHeight();
     ASSERT_GT(topRow, 0);
-    ASSERT_LT(topRow, 65);
+    const int expanded = track->getPreferredHeight();
+    ASSERT_LT(topRow, expanded);
 
     click(panel->getCollapseButton());
     EXPECT_TRUE(track->isCollapsed());
@@ -212,7 +215,7 @@ TEST_F(AudioTrackRows, CollapsingKeepsTheTopRowAndExpandingRestoresTheHeight)
 
     click(panel->getCollapseButton());
     EXPECT_FALSE(track->isCollapsed());
-    EXPECT_EQ(track->getPreferredHeight(), 65);
+    EXPECT_EQ(track->getPreferredHeight(), expanded);
     EXPECT_EQ(panel->getCollapseButton()->GetLabel(), "-");
 }
 
@@ -223,6 +226,7 @@ TEST_F(AudioTrackRows, RecordsHoldTheFieldsInOrder)
     AudioTrackLabel* panel = panelOf(track);
     scroll(panel->getVolumeSlider(), wxEVT_SCROLL_CHANGED, 35);
     toggle(panel->getMuteButton(), true);
+    const int expandedHeight = track->getPreferredHeight();
     click(panel->getCollapseButton());
     const int collapsedHeight = track->getPreferredHeight();
 
@@ -242,7 +246,7 @@ TEST_F(AudioTrackRows, RecordsHoldTheFieldsInOrder)
     EXPECT_EQ(l[1], labelId);
     EXPECT_EQ(l[2], trackId);
     const std::string dataId = l[3];
-    EXPECT_EQ(join({l[4], l[5], l[6], l[7]}), "true 65 35 50 ");
+    EXPECT_EQ(join({l[4], l[5], l[6], l[7]}), "true " + std::to_string(expandedHeight) + " 35 50 ");
 
     const size_t e = findRecord(saved, "AudioTrackEditor");
     EXPECT_EQ(saved[e], "AudioTrackEditor " + editorId + " " + trackId + " " + dataId + " ");
@@ -260,6 +264,7 @@ TEST_F(AudioTrackRows, LoadShowsTheSavedStateOnceEverythingIsRead)
     AudioTrackLabel* panel = panelOf(track);
     scroll(panel->getVolumeSlider(), wxEVT_SCROLL_CHANGED, 35);
     toggle(panel->getMuteButton(), true);
+    const int expandedHeight = track->getPreferredHeight();
     click(panel->getCollapseButton());
     const std::string first = save("a.qvt");
     frame->closeProject();
@@ -297,7 +302,7 @@ TEST_F(AudioTrackRows, LoadShowsTheSavedStateOnceEverythingIsRead)
     // Saved again, the file is the same; expanding restores the height.
     EXPECT_EQ(save("b.qvt"), first);
     click(loadedPanel->getCollapseButton());
-    EXPECT_EQ(loaded->getPreferredHeight(), 65);
+    EXPECT_EQ(loaded->getPreferredHeight(), expandedHeight);
 }
 
 TEST_F(AudioTrackRows, DamagedAudioRecordsAreRefused)

@@ -27,6 +27,7 @@
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 
+#include <algorithm>
 #include <tuple>
 
 using namespace viewtest;
@@ -440,12 +441,19 @@ TEST_F(MidiRows, PanelControlsChangeRangeAndData)
     EXPECT_EQ(track->getName(), "Lead");
     EXPECT_EQ(data->getName(), "Lead");
 
-    panel->fitToHeight(99);
-    EXPECT_FALSE(panel->getKeyboard()->IsShown());
-    EXPECT_FALSE(panel->getNoteScrollBar()->IsShown());
-    panel->fitToHeight(100);
-    EXPECT_TRUE(panel->getKeyboard()->IsShown());
-    EXPECT_TRUE(panel->getNoteScrollBar()->IsShown());
+    // The note-range column and the keyboard show in rows taller than 99
+    // pixels that have room for the column: its scroll bar cannot be drawn
+    // squeezed below the toolkit's least height.
+    int column = panel->getNoteScrollBar()->GetMinSize().GetHeight();
+    for (auto button : {MidiTrackLabel::RangeButton::TopUp, MidiTrackLabel::RangeButton::TopDown,
+                        MidiTrackLabel::RangeButton::BottomUp, MidiTrackLabel::RangeButton::BottomDown})
+        column += panel->getRangeButton(button)->GetMinSize().GetHeight();
+    const int full = std::max(100, column);
+    for (int height : {99, full - 1, full}) {
+        panel->fitToHeight(height);
+        EXPECT_EQ(panel->getKeyboard()->IsShown(), height == full) << height;
+        EXPECT_EQ(panel->getNoteScrollBar()->IsShown(), height == full) << height;
+    }
     panel->fitToHeight(5);
     EXPECT_FALSE(panel->getChannelChoice()->IsShown());
     panel->fitToHeight(400);

@@ -83,7 +83,13 @@ protected:
     wxImage renderAt(double start, double pixelsPerSecond)
     {
         RulerTrack* track = rulerTrack();
-        ruler()->setSpan(start, start + track->GetClientSize().x / pixelsPerSecond);
+        const double width = track->GetClientSize().x;
+        // Not a hair below pixelsPerSecond (as 871 / (871 / 50.0) is), which
+        // would move every truncated tick place a pixel to the left.
+        double end = start + width / pixelsPerSecond;
+        while (width / (end - start) < pixelsPerSecond)
+            end = std::nextafter(end, start);
+        ruler()->setSpan(start, end);
         return renderTrack(track);
     }
 

@@ -1,0 +1,177 @@
+// The main window with a view of every kind and more rows than fit, scrolled
+// and zoomed as a user would: the toolkit must never be handed a control
+// smaller than it can draw, which it reports on standard error.
+
+#include "app/MainFrame.h"
+#include "app/MainFrameApp.h"
+#include "app/Startup.h"
+#include "model/Project.h"
+#include "testsupport/CapturingLog.h"
+#include "testsupport/GuiTest.h"
+#include "testsupport/TempHome.h"
+#include "tracks/AddableVisualisations.h"
+#include "tracks/Track.h"
+#include "visualisations/Drumtrans.h"
+
+#include <gtest/gtest.h>
+#include <wx/scrolbar.h>
+#include <wx/slider.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Sends standard error (the file descriptor, where GTK writes) to a file
+// while it lives.
+class StandardErrorCapture {
+public:
+    explicit StandardErrorCapture(const std::string& path) : file(path)
+    {
+        std::fflush(stderr);
+        saved = dup(2);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        close(fd);
+    }
+    ~StandardErrorCapture() { restore(); }
+
+    // Gives standard error back and returns what was written to it.
+    std::string finish()
+    {
+        restore();
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+        saved = -1;
+    }
+
+    std::string file;
+    int saved = -1;
+};
+
+// The lines of text that hold any of the words.
+std::string linesWith(const std::string& text, const std::vector<std::string>& words)
+{
+    std::istringstream in(text);
+    std::string found;
+    for (std::string line; std::getline(in, line);)
+        for (const std::string& word : words)
+            if (line.find(word) != std::string::npos) {
+                found += line + "\n";
+                break;
+            }
+    return found;
+}
+
+class ToolkitWarnings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.enter("korbelt-warnings"));
+        registerApplicationFactories();
+        frame = createMainWindow();
+        frame->newProject();
+        guitest::pump();
+    }
+
+    void TearDown() override
+    {
+        guitest::closeWindow(frame);
+        home.leave();
+    }
+
+    // Waits (up to five seconds) until the window has painted again: the
+    // toolkit sizes and places every control of a frame before painting.
+    bool waitForFrame(wxWindow* window)
+    {
+        const int before = paints;
+        window->Refresh();
+        for (int i = 0; i < 500 && paints == before; ++i) {
+            guitest::pump();
+            if (paints == before)
+                wxMilliSleep(10);
+        }
+        return paints != before;
+    }
+
+    CapturingLog log;
+    MainFrame* frame = nullptr;
+    TempHome home;
+    int paints = 0;
+};
+
+} // namespace
+
+TEST_F(ToolkitWarnings, ManyRowsOfEveryViewKindLayOutWithoutToolkitWarnings)
+{
+    StandardErrorCapture capture(std::string(home.file("stderr.txt").fn_str()));
+    Project* project = frame->getProject();
+    ASSERT_NE(project, nullptr);
+    for (const char* name : {"a", "b"})
+        frame->addAudioTrack(name, 0.5f, 0.8f);
+    // Every kind the user can add, on MIDI and audio rows, and a drum strip.
+    for (int i = 0; i < 3; ++i) {
+        auto* midi = dynamic_cast<Track*>(frame->addMidiTrack(nullptr, "midi"));
+        ASSERT_NE(midi, nullptr);
+        for (const AddableVisualisation& kind : AddableVisualisations::offeredOn(*midi))
+            AddableVisualisations::addTo(*midi, wxGetTranslation(kind.name));
+        midi->addVisualisation(new Drumtrans(midi, 36), true);
+    }
+    auto* audio = dynamic_cast<Track*>(frame->getTrackRows().at(1).track);
+    for (const AddableVisualisation& kind : AddableVisualisations::offeredOn(*audio))
+        AddableVisualisations::addTo(*audio, wxGetTranslation(kind.name));
+
+    // Row 0, the ruler, never scrolls away.
+    Track* ruler = frame->getTrackRows().at(0).track;
+    ruler->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    frame->layoutTracks();
+    ASSERT_TRUE(waitForFrame(ruler));
+
+    auto* scrollBar = static_cast<wxScrollBar*>(frame->FindWindow(1800));
+    auto* zoom = static_cast<wxSlider*>(frame->FindWindow(1801));
+    ASSERT_TRUE(scrollBar && zoom);
+    ASSERT_TRUE(scrollBar->IsEnabled()) << "all rows fit: nothing overflows";
+    const int rows = static_cast<int>(frame->getTrackRows().size());
+    for (int first = 0; first < rows; ++first) {
+        scrollBar->SetThumbPosition(first);
+        wxScrollEvent event(wxEVT_SCROLL_CHANGED, scrollBar->GetId(), first, wxVERTICAL);
+        event.SetEventObject(scrollBar);
+        scrollBar->GetEventHandler()->ProcessEvent(event);
+        ASSERT_TRUE(waitForFrame(ruler));
+    }
+    for (int position : {40, 7, 3, 1, 20}) {
+        zoom->SetValue(position);
+        wxScrollEvent event(wxEVT_SCROLL_CHANGED, zoom->GetId(), position, wxVERTICAL);
+        event.SetEventObject(zoom);
+        zoom->GetEventHandler()->ProcessEvent(event);
+        ASSERT_TRUE(waitForFrame(ruler));
+    }
+    // Down to the least height the window allows, and back.
+    for (int height : {300, 150, 40, 700}) {
+        frame->SetSize(frame->GetSize().x, height);
+        ASSERT_TRUE(waitForFrame(ruler));
+    }
+
+    const std::string errors = capture.finish();
+    EXPECT_EQ(linesWith(errors, {"Negative content", "Gtk-CRITICAL"}), "");
+}
