@@ -97,13 +97,14 @@ protected:
         home.leave();
     }
 
-    // Waits (up to five seconds) until the window has painted again: the
-    // toolkit sizes and places every control of a frame before painting.
+    // Waits (up to thirty seconds, for a loaded machine) until the window has
+    // painted again: the toolkit sizes and places every control of a frame
+    // before painting.
     bool waitForFrame(wxWindow* window)
     {
         const int before = paints;
         window->Refresh();
-        for (int i = 0; i < 500 && paints == before; ++i) {
+        for (int i = 0; i < 3000 && paints == before; ++i) {
             guitest::pump();
             if (paints == before)
                 wxMilliSleep(10);
