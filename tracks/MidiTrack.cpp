@@ -153,6 +153,12 @@ void MidiTrack::setLabelCollapsed(bool on)
         panel->setCollapsed(on);
 }
 
+void MidiTrack::showDataInstrument()
+{
+    if (MidiTrackLabel* panel = getMidiLabel())
+        panel->showInstrument();
+}
+
 // --- drum transcription ------------------------------------------------------------
 
 void MidiTrack::insertDrumStrip(Visualisation* strip)

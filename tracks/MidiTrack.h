@@ -107,6 +107,7 @@ public:
                               int width, int& left, int& right);
 
     void setLabelCollapsed(bool collapsed) override;
+    void showDataInstrument() override;
 
     void onPaint(wxPaintEvent& event);
 

@@ -9,6 +9,7 @@
 #include "tracks/MidiPreview.h"
 #include "tracks/MidiTrack.h"
 #include "tracks/PanelLayout.h"
+#include "tracks/PatchSelectDialog.h"
 #include "visualisations/ViewShell.h"
 
 #include <wx/button.h>
@@ -241,6 +242,12 @@ void MidiTrackLabel::setPatchName(const wxString& text)
     sizer->Layout();
 }
 
+void MidiTrackLabel::showInstrument()
+{
+    if (dataTrack)
+        setPatchName(PatchSelectDialog::shownName(dataTrack->getChannel(), dataTrack->getProgram()));
+}
+
 void MidiTrackLabel::playNote()
 {
     if (keyboard)
@@ -336,6 +343,7 @@ void MidiTrackLabel::showLoadedState()
     if (dataTrack) {
         dataTrack->setName(track->getName());
         setChannel(dataTrack->getChannel());
+        showInstrument();
         if (velocitySlider)
             velocitySlider->SetValue(std::clamp(static_cast<int>(dataTrack->getVolume() * 100.0f + 0.5f), 0, 100));
         if (muteButton)
