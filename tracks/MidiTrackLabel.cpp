@@ -407,6 +407,7 @@ void MidiTrackLabel::applyPatchChoice(int result)
         return;
     Project* project = Project::getCurrent();
     const int old = dataTrack->getChannel();
+    const int oldProgram = dataTrack->getProgram();
     if (project && old >= 0 && old < 16)
         project->releaseMidiChannel(old);
     if (result == patchDrumSet) {
@@ -421,14 +422,16 @@ void MidiTrackLabel::applyPatchChoice(int result)
         dataTrack->setProgram(static_cast<unsigned>(result));
         MidiPreview::get().sendProgramChange(static_cast<unsigned char>(channel), static_cast<unsigned char>(result));
     }
-    Project::markCurrentChanged();
+    // The patch the track had, chosen again on the channel it had, is no edit.
+    if (dataTrack->getChannel() != old || dataTrack->getProgram() != oldProgram)
+        Project::markCurrentChanged();
     if (ViewShell* shell = ViewShell::get())
         shell->layoutTracks();
 }
 
 void MidiTrackLabel::onChannel(wxCommandEvent& event)
 {
-    if (!dataTrack)
+    if (!dataTrack || event.GetSelection() == dataTrack->getChannel())
         return;
     dataTrack->setChannel(event.GetSelection());
     Project::markCurrentChanged();
@@ -439,7 +442,11 @@ void MidiTrackLabel::onVelocity(wxScrollEvent& event)
     MidiDataTrack* data = track ? track->getMidiDataTrack() : nullptr;
     if (!data)
         return;
-    data->setVolume(static_cast<float>(event.GetPosition()) / 100.0f);
+    const float volume = static_cast<float>(event.GetPosition()) / 100.0f;
+    // The thumb dragged back to where it was changes nothing.
+    if (volume == data->getVolume())
+        return;
+    data->setVolume(volume);
     Project::markCurrentChanged();
 }
 
