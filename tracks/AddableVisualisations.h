@@ -2,9 +2,10 @@
 // The kinds of visualisation a user can add to a track (the add dialog's
 // list). Each kind enters itself once at start-up with add(): its place in
 // the list, its text, the track kinds it is offered on, where it goes in the
-// track's drawing order, and how it is made for a track. Note grid, meter grid and
-// live pitch view are entered here; a library that makes another kind enters
-// it beside its project-file factory (registerViewFactories).
+// track's drawing order, and how it is made for a track. The salience image,
+// the grids, the live pitch view and the band accents are entered here; a
+// library that makes another kind enters it beside its project-file factory
+// (registerViewFactories).
 //
 // GUI thread only.
 
