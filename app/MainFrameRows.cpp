@@ -80,13 +80,17 @@ void MainFrame::removeTrack(ProjectTrack* track)
     }
     if (AudioDataTrack* data = track->getAudioDataTrack())
         forgetSalienceInput(data);
+    TrackLabel* panel = row->label;
     trackColumn->Detach(row->track);
     trackColumn->Detach(row->trackSpacer);
-    labelColumn->Detach(row->label->getSizer());
+    labelColumn->Detach(panel->getSizer());
     labelColumn->Detach(row->labelSpacer);
     row->trackSpacer->Destroy();
     row->labelSpacer->Destroy();
     trackRows.erase(row);
+    // The panel goes with its row, its controls with it; the track window,
+    // which the caller destroys, lets go of it here (TrackLabel's destructor).
+    delete panel;
     Project::markCurrentChanged();
     layoutTracks();
 }

@@ -137,6 +137,12 @@ public:
     std::vector<Note> copySelectedNotes() const;
     void duplicateSelectedNotes(int placementId);
 
+    // What a save writes of the placements and the segments they place
+    // (notes and selection included), as bytes: equal before and after an
+    // operation exactly when it changed none of it. The editor compares it
+    // so that a command which changes nothing is not counted as an edit.
+    std::string editableContent() const;
+
     // Queries; 0 without a selection, -1 without notes.
     double getSelectionStart() const;
     int getHighestSelectedPitch() const;

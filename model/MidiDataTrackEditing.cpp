@@ -4,13 +4,51 @@
 #include "model/MidiDataTrack.h"
 
 #include "model/MidiSegment.h"
+#include "model/Project.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+namespace {
+
+template <typename Value> void appendBytes(std::string& bytes, const Value& value)
+{
+    char raw[sizeof value];
+    std::memcpy(raw, &value, sizeof value);
+    bytes.append(raw, sizeof value);
+}
+
+} // namespace
+
+std::string MidiDataTrack::editableContent() const
+{
+    std::string bytes;
+    appendBytes(bytes, nextPlacementId_);
+    for (const SegmentRef& ref : placements_) {
+        // Which segment, for linked placements share one.
+        appendBytes(bytes, ref.segment);
+        appendBytes(bytes, ref.start);
+        appendBytes(bytes, ref.id);
+        appendBytes(bytes, ref.selected);
+        appendBytes(bytes, ref.segment->getBegin());
+        appendBytes(bytes, ref.segment->getEnd());
+        appendBytes(bytes, ref.segment->getNotes().size());
+        for (const Note& note : ref.segment->getNotes()) {
+            appendBytes(bytes, note.start);
+            appendBytes(bytes, note.end);
+            appendBytes(bytes, note.pitch);
+            appendBytes(bytes, note.velocity);
+            appendBytes(bytes, note.channel);
+            appendBytes(bytes, note.selected);
+        }
+    }
+    return bytes;
+}
 
 int MidiDataTrack::addNote(int placementId, double start, double length, std::int8_t pitch, std::int8_t velocity,
                            bool selected)
@@ -290,19 +328,26 @@ void MidiDataTrack::recordPitch(double t, double f)
             note = static_cast<int>(value);
     }
     SegmentRef* ref = placement(recordPlacementId_);
+    // A recorded note is an edit like a drawn one: the project then has
+    // something unsaved.
     if (note == lastNote_) {
         if (noteOpen_) {
-            if (ref)
+            if (ref) {
                 ref->segment->setNoteEnd(openNoteId_, t - ref->start);
+                Project::markCurrentChanged();
+            }
         } else if (t - candidateStart_ > 0.02 && note != -1 && ref) {
             openNoteId_ = ref->segment->addNote(candidateStart_ - ref->start, t - candidateStart_,
                                                 static_cast<std::int8_t>(note), 100,
                                                 static_cast<std::int8_t>(channel_), false);
             noteOpen_ = true;
+            Project::markCurrentChanged();
         }
     } else {
-        if (noteOpen_ && ref)
+        if (noteOpen_ && ref) {
             ref->segment->setNoteEnd(openNoteId_, t - ref->start);
+            Project::markCurrentChanged();
+        }
         noteOpen_ = false;
         candidateStart_ = t;
     }

@@ -27,7 +27,8 @@ public:
     virtual void layoutTracks() = 0;
     // Seconds; the time scroll bar and zoom slider.
     virtual void setTimeScaleControls(double start, double end, double length) = 0;
-    // Removes the track's row; does not destroy the track window.
+    // Removes the track's row and deletes its panel; does not destroy the
+    // track window.
     virtual void removeTrack(ProjectTrack* track) = 0;
     virtual void onMeterReady(bool ready) = 0;
 

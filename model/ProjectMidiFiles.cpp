@@ -85,8 +85,13 @@ void Project::importMidi(const std::string& path)
         auto* data = new MidiDataTrack(false);
         data->setName(names[static_cast<std::size_t>(index)]);
         data->importMidi(path, index);
-        if (!addMidiTrack(data, names[static_cast<std::size_t>(index)]))
+        ProjectTrack* track = addMidiTrack(data, names[static_cast<std::size_t>(index)]);
+        if (!track) {
             delete data;
+            continue;
+        }
+        // The file's program and channel, as export writes them again.
+        track->showDataInstrument();
     }
     updateLength();
     if (mainFrame)

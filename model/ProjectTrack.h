@@ -39,4 +39,6 @@ public:
     virtual bool isSynced() const { return false; }                               // ruler panel
     virtual void setSyncChoices(const std::vector<std::string>& /*names*/) {}     // ruler panel
     virtual void setLabelCollapsed(bool /*collapsed*/) {}                          // MIDI panel
+    // The instrument the data holds (channel, program), shown on the panel.
+    virtual void showDataInstrument() {}                                           // MIDI panel
 };

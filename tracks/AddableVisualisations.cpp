@@ -1,6 +1,7 @@
 #include "tracks/AddableVisualisations.h"
 
 #include "model/Project.h"
+#include "tracks/MidiTrack.h"
 #include "tracks/Track.h"
 #include "visualisations/BandAccents.h"
 #include "visualisations/MeterGrid.h"
@@ -16,18 +17,22 @@ namespace {
 
 std::vector<AddableVisualisation> builtInKinds()
 {
+    using Placement = AddableVisualisation::Placement;
     std::vector<AddableVisualisation> kinds;
     // The salience image lies under everything else the track draws.
-    kinds.push_back({10, "FundaVis", AddableVisualisations::everyTrack(), true,
+    kinds.push_back({10, "FundaVis", AddableVisualisations::everyTrack(), Placement::UnderEverything,
                      [](Track& track) -> Visualisation* { return new SalienceVisualisation(&track); }});
-    kinds.push_back({20, "Meter Grid", AddableVisualisations::everyTrack(), false,
+    kinds.push_back({20, "Meter Grid", AddableVisualisations::everyTrack(), Placement::OnTop,
                      [](Track& track) -> Visualisation* { return new MeterGrid(&track); }});
-    kinds.push_back({30, "Note Grid", AddableVisualisations::everyTrack(), false,
+    kinds.push_back({30, "Note Grid", AddableVisualisations::everyTrack(), Placement::OnTop,
                      [](Track& track) -> Visualisation* { return new NoteGrid(&track); }});
     // The view records into its track's MIDI data: other tracks have none.
-    kinds.push_back({40, "Yinvis", AddableVisualisations::midiTracks(), false,
+    kinds.push_back({40, "Yinvis", AddableVisualisations::midiTracks(), Placement::OnTop,
                      [](Track& track) -> Visualisation* { return new YinVis(&track); }});
-    kinds.push_back({50, "Band accents", AddableVisualisations::everyTrack(), false,
+    // An opaque picture: only under a MIDI track's notes does it hide
+    // nothing. An audio track's waveform covers every pixel of its row, and a
+    // ruler's black marks and labels would vanish on the mostly black strips.
+    kinds.push_back({50, "Band accents", AddableVisualisations::midiTracks(), Placement::UnderNotes,
                      [](Track& track) -> Visualisation* { return new BandAccents(&track); }});
     return kinds;
 }
@@ -91,7 +96,11 @@ Visualisation* AddableVisualisations::addTo(Track& track, const wxString& name)
         if (wxGetTranslation(kind.name) != name || !kind.create)
             continue;
         Visualisation* visualisation = kind.create(track);
-        track.addVisualisation(visualisation, !kind.atFront);
+        auto* midiTrack = dynamic_cast<MidiTrack*>(&track);
+        if (kind.placement == AddableVisualisation::Placement::UnderNotes && midiTrack)
+            midiTrack->insertPictureUnderNotes(visualisation);
+        else
+            track.addVisualisation(visualisation, kind.placement == AddableVisualisation::Placement::OnTop);
         Project::markCurrentChanged();
         return visualisation;
     }

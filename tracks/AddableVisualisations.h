@@ -1,10 +1,11 @@
 #pragma once
 // The kinds of visualisation a user can add to a track (the add dialog's
 // list). Each kind enters itself once at start-up with add(): its place in
-// the list, its text, the track kinds it is offered on, whether it goes under
-// everything else, and how it is made for a track. Note grid, meter grid and
-// live pitch view are entered here; a library that makes another kind enters
-// it beside its project-file factory (registerViewFactories).
+// the list, its text, the track kinds it is offered on, where it goes in the
+// track's drawing order, and how it is made for a track. The salience image,
+// the grids, the live pitch view and the band accents are entered here; a
+// library that makes another kind enters it beside its project-file factory
+// (registerViewFactories).
 //
 // GUI thread only.
 
@@ -20,10 +21,18 @@ class Track;
 class Visualisation;
 
 struct AddableVisualisation {
+    // Where a new view of the kind goes in its track's list.
+    enum class Placement {
+        OnTop,           // at the end: drawn last, over every other view
+        UnderEverything, // at the front: drawn first
+        UnderNotes,      // on a MIDI track under the notes and drum strips,
+                         // over a salience image; elsewhere at the front
+    };
+
     int order = 0;                       // place in the list, ascending
     const char* name = "";               // list text before the translation lookup
     std::vector<TrackKind> trackKinds;   // offered on these kinds of track
-    bool atFront = false;                // drawn first, under every other view
+    Placement placement = Placement::OnTop;
     std::function<Visualisation*(Track&)> create;
 
     bool offeredOn(const Track& track) const;
@@ -39,8 +48,7 @@ public:
     static void remove(const char* name);
     // The kinds offered on track, in list order.
     static std::vector<AddableVisualisation> offeredOn(const Track& track);
-    // Makes the kind whose translated text is name and adds it to track (at
-    // the front or the end of its list); null when no kind offered there has
-    // that text.
+    // Makes the kind whose translated text is name and adds it to track in
+    // the kind's place; null when no kind offered there has that text.
     static Visualisation* addTo(Track& track, const wxString& name);
 };

@@ -153,18 +153,32 @@ void MidiTrack::setLabelCollapsed(bool on)
         panel->setCollapsed(on);
 }
 
+void MidiTrack::showDataInstrument()
+{
+    if (MidiTrackLabel* panel = getMidiLabel())
+        panel->showInstrument();
+}
+
 // --- drum transcription ------------------------------------------------------------
 
 void MidiTrack::insertDrumStrip(Visualisation* strip)
 {
-    if (!strip)
-        return;
     // Under the notes of its row: before the editor, after a salience image.
-    const auto at = visualisations.begin() +
-                    static_cast<std::ptrdiff_t>(BackgroundLayer::underNotesIndex(visualisations, editor));
-    visualisations.insert(at, strip);
-    strip->setHolder(this);
-    strip->attachMenu(this, contextMenu);
+    insertLayer(strip, BackgroundLayer::underNotesIndex(visualisations, editor));
+}
+
+void MidiTrack::insertPictureUnderNotes(Visualisation* picture)
+{
+    insertLayer(picture, BackgroundLayer::underStripsIndex(visualisations, editor));
+}
+
+void MidiTrack::insertLayer(Visualisation* layer, std::size_t index)
+{
+    if (!layer)
+        return;
+    visualisations.insert(visualisations.begin() + static_cast<std::ptrdiff_t>(index), layer);
+    layer->setHolder(this);
+    layer->attachMenu(this, contextMenu);
     updateBackgroundShown();
 }
 

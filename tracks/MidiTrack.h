@@ -9,9 +9,10 @@
 // Every visualisation on a MIDI track maps notes to rows through the note
 // fields of its PaintInfo (hasNoteRange, lowNote, highNote, rowHeight) and
 // noteToY / noteHeight, so they all line up. Views that cover the notes with
-// an opaque picture (salience image, drum strips: BackgroundLayer) lie under
-// the notes: the salience image at the front of the list, new drum strips
-// just before the editor (insertDrumStrip). The background flag, which the
+// an opaque picture (salience image, drum strips, band accents:
+// BackgroundLayer) lie under the notes: the salience image at the front of
+// the list, new drum strips just before the editor (insertDrumStrip), a new
+// band-accent view before those strips (insertPictureUnderNotes). The background flag, which the
 // editor and the grids read from PaintInfo::backgroundShown to draw in
 // colours that stay visible on top, is computed from the list
 // (updateBackgroundShown) whenever such a view is shown, hidden, added,
@@ -77,6 +78,10 @@ public:
 
     // --- drum transcription (DrumTrackHost) -----------------------------------
     void insertDrumStrip(Visualisation* strip) override;
+    // Puts a picture that covers the whole track under the notes and under
+    // the drum strips just below them (BackgroundLayer::underStripsIndex),
+    // attaches its menu entries and recomputes the background flag.
+    void insertPictureUnderNotes(Visualisation* picture);
     // setNoteRange, then the panel's scroll bar and keyboard, and a repaint.
     void showNoteRange(int low, int high) override;
     void makeDrumTrack() override;
@@ -102,6 +107,7 @@ public:
                               int width, int& left, int& right);
 
     void setLabelCollapsed(bool collapsed) override;
+    void showDataInstrument() override;
 
     void onPaint(wxPaintEvent& event);
 
@@ -117,6 +123,7 @@ protected:
 
 private:
     void initialise();
+    void insertLayer(Visualisation* layer, std::size_t index);
 
     MidiTrackEditor* editor = nullptr; // also in the visualisation list, which owns it
     int lowNote = defaultLowNote;

@@ -8,6 +8,7 @@
 #include "tracks/MidiPreview.h"
 #include "tracks/MidiTrack.h"
 #include "tracks/PanelLayout.h"
+#include "tracks/PatchSelectDialog.h"
 #include "visualisations/PanelControl.h"
 #include "visualisations/ViewShell.h"
 
@@ -250,6 +251,12 @@ void MidiTrackLabel::setPatchName(const wxString& text)
     sizer->Layout();
 }
 
+void MidiTrackLabel::showInstrument()
+{
+    if (dataTrack)
+        setPatchName(PatchSelectDialog::shownName(dataTrack->getChannel(), dataTrack->getProgram()));
+}
+
 void MidiTrackLabel::playNote()
 {
     if (keyboard)
@@ -348,6 +355,7 @@ void MidiTrackLabel::showLoadedState()
     if (dataTrack) {
         dataTrack->setName(track->getName());
         setChannel(dataTrack->getChannel());
+        showInstrument();
         if (velocitySlider)
             velocitySlider->SetValue(std::clamp(static_cast<int>(dataTrack->getVolume() * 100.0f + 0.5f), 0, 100));
         if (muteButton)
@@ -411,6 +419,7 @@ void MidiTrackLabel::applyPatchChoice(int result)
         return;
     Project* project = Project::getCurrent();
     const int old = dataTrack->getChannel();
+    const int oldProgram = dataTrack->getProgram();
     if (project && old >= 0 && old < 16)
         project->releaseMidiChannel(old);
     if (result == patchDrumSet) {
@@ -425,14 +434,16 @@ void MidiTrackLabel::applyPatchChoice(int result)
         dataTrack->setProgram(static_cast<unsigned>(result));
         MidiPreview::get().sendProgramChange(static_cast<unsigned char>(channel), static_cast<unsigned char>(result));
     }
-    Project::markCurrentChanged();
+    // The patch the track had, chosen again on the channel it had, is no edit.
+    if (dataTrack->getChannel() != old || dataTrack->getProgram() != oldProgram)
+        Project::markCurrentChanged();
     if (ViewShell* shell = ViewShell::get())
         shell->layoutTracks();
 }
 
 void MidiTrackLabel::onChannel(wxCommandEvent& event)
 {
-    if (!dataTrack)
+    if (!dataTrack || event.GetSelection() == dataTrack->getChannel())
         return;
     dataTrack->setChannel(event.GetSelection());
     Project::markCurrentChanged();
@@ -443,7 +454,11 @@ void MidiTrackLabel::onVelocity(wxScrollEvent& event)
     MidiDataTrack* data = track ? track->getMidiDataTrack() : nullptr;
     if (!data)
         return;
-    data->setVolume(static_cast<float>(event.GetPosition()) / 100.0f);
+    const float volume = static_cast<float>(event.GetPosition()) / 100.0f;
+    // The thumb dragged back to where it was changes nothing.
+    if (volume == data->getVolume())
+        return;
+    data->setVolume(volume);
     Project::markCurrentChanged();
 }
 

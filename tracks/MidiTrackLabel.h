@@ -71,6 +71,9 @@ public:
     void setChannel(int index);
     void highlightNote(int note);
     void setPatchName(const wxString& text);
+    // The patch text for the data's channel and program, as the patch chooser
+    // would have set it (PatchSelectDialog::shownName).
+    void showInstrument();
     // A note-on for the keyboard's highlighted note (see MidiKeyboard).
     void playNote();
     void setCollapsed(bool collapsed);
@@ -89,8 +92,9 @@ public:
     void removeControl(wxSizer* group) override;
     void fitToHeight(int height) override;
     void destroyControls() override;
-    // After a whole load: the panel shows the data's channel, volume and
-    // mute and the track's collapse, and the data carries the track's name.
+    // After a whole load: the panel shows the data's channel, instrument,
+    // volume and mute and the track's collapse, and the data carries the
+    // track's name.
     void showLoadedState() override;
 
     void onCollapse(wxCommandEvent& event);

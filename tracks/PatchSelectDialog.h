@@ -40,6 +40,11 @@ public:
     };
     static const std::vector<Patch>& patches();
     static const std::vector<const char*>& categories();
+    // The panel text for what a MIDI data track holds, as "Select" would have
+    // put it there: on channel 10 (index 9) the drum set, else the chooser's
+    // name of the program (its first 12 characters) and, for a program the
+    // chooser does not list, its General MIDI name cut the same way.
+    static wxString shownName(int channel, int program);
 
     // panel: the MIDI panel whose patch text "Select" sets (not owned).
     PatchSelectDialog(wxWindow* parent, MidiTrackLabel* panel, wxWindowID id = 1,

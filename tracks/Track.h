@@ -36,7 +36,8 @@ public:
     // (UTF-8 bytes).
     explicit Track(const std::string& name);
     // Deletes the visualisations (logging each one's name) and destroys the
-    // panel's controls; the panel object itself is left to the main window.
+    // panel's controls; the panel object itself is the main window's, which
+    // deletes it with the row (closing the project, deleting the track).
     ~Track() override;
 
     // --- what the project and the visualisations use ------------------------

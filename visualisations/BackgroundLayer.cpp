@@ -1,5 +1,6 @@
 #include "visualisations/BackgroundLayer.h"
 
+#include "visualisations/Drumtrans.h"
 #include "visualisations/Visualisation.h"
 
 #include <algorithm>
@@ -21,5 +22,13 @@ std::size_t BackgroundLayer::underNotesIndex(const std::vector<Visualisation*>& 
     for (std::size_t i = 0; i < list.size(); ++i)
         if (dynamic_cast<const BackgroundLayer*>(list[i]))
             index = i + 1;
+    return index;
+}
+
+std::size_t BackgroundLayer::underStripsIndex(const std::vector<Visualisation*>& list, const Visualisation* editor)
+{
+    std::size_t index = underNotesIndex(list, editor);
+    while (index > 0 && dynamic_cast<const Drumtrans*>(list[index - 1]))
+        --index;
     return index;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // An opaque visualisation that lies under the notes of a MIDI track (a drum
-// strip, the salience image). While one is shown, the note editor and the
+// strip, the salience image, the band accents). While one is shown, the note editor and the
 // grids draw in their background colours. The track's background flag is
 // computed from its list whenever a layer is shown, hidden, added, deleted
 // or loaded, never counted, so it cannot drift.
@@ -21,4 +21,8 @@ public:
     // editor (after the salience image and strips already under it); without
     // the editor in the list, after the last background layer.
     static std::size_t underNotesIndex(const std::vector<Visualisation*>& list, const Visualisation* editor);
+    // The same for a picture that covers the whole track (the band accents):
+    // also under the drum strips lying just under the editor, which cover one
+    // note row each and would vanish under it; still over a salience image.
+    static std::size_t underStripsIndex(const std::vector<Visualisation*>& list, const Visualisation* editor);
 };

@@ -3,6 +3,7 @@
 #include "model/Project.h"
 #include "model/Serialize.h"
 #include "visualisations/AccentColumns.h"
+#include "visualisations/DrumTrackHost.h"
 #include "visualisations/PaintInfo.h"
 #include "visualisations/TrackView.h"
 
@@ -73,6 +74,8 @@ void BandAccents::setVisible(bool shown)
     visible = shown;
     if (menu)
         menu->Check(shown ? ID_Show : ID_Hide, true);
+    if (auto* host = dynamic_cast<DrumTrackHost*>(track))
+        host->updateBackgroundShown();
     if (track)
         track->getWindow()->Refresh(true);
 }
@@ -125,6 +128,10 @@ void BandAccents::serialize(std::istream& in)
     if (menu)
         menu->Check(visible ? ID_Show : ID_Hide, true);
     group.place(track);
+    // The MIDI track's record, read before this one, could not know whether
+    // the view is shown.
+    if (auto* host = dynamic_cast<DrumTrackHost*>(track))
+        host->updateBackgroundShown();
 }
 
 Serializable* BandAccents::create(std::istream& in)

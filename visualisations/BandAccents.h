@@ -4,14 +4,17 @@
 // bottom; a column's brightness is the band's accent at that time.
 //
 // The signals are fetched from the project at the first visible paint and
-// kept (a copy): a later meter analysis does not change the picture. Only
-// the project-file loader makes one (the add-visualisation dialog may offer
-// it); it may sit on any kind of track. Its group "Band accents" in the
-// track's panel holds only the text "No controls"; its submenu "Show"/"Hide"
-// binds 4551/4550 on the track window.
+// kept (a copy): a later meter analysis does not change the picture. The
+// add-visualisation dialog offers it on MIDI tracks, where it goes in under
+// the notes (a BackgroundLayer: while it is shown the editor and the grids
+// draw in colours that stay visible on it); the project-file loader takes it
+// on any kind of track, in the place its file gives. Its group "Band
+// accents" in the track's panel holds only the text "No controls"; its
+// submenu "Show"/"Hide" binds 4551/4550 on the track window.
 //
 // GUI thread only.
 
+#include "visualisations/BackgroundLayer.h"
 #include "visualisations/PanelGroup.h"
 #include "visualisations/Visualisation.h"
 #include "visualisations/WaveformImage.h"
@@ -23,7 +26,7 @@
 class wxCommandEvent;
 class wxWindow;
 
-class BandAccents : public Visualisation {
+class BandAccents : public Visualisation, public BackgroundLayer {
 public:
     enum { ID_Hide = 4550, ID_Show = 4551 };
 
@@ -35,6 +38,7 @@ public:
     // The paint itself: false when hidden (nothing drawn).
     bool drawAccents(const PaintInfo& info);
     void attachMenu(TrackView* owner, wxMenu* contextMenu) override;
+    bool isBackgroundShown() const override { return visible; }
 
     void onShow(wxCommandEvent& event);
     void onHide(wxCommandEvent& event);

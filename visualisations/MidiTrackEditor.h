@@ -21,6 +21,12 @@
 // note tool, Segment to the segment tool. The three tools share toolState;
 // a change of edit tool ends any drag the old tool left standing.
 //
+// Only a change of what a save writes counts as an edit of the project: a
+// key command when the data differs after it, a mouse gesture (press to
+// release, or to a lost drag) when the data differs at its end from its
+// start. A deletion with nothing selected, a click that selects what was
+// selected, or a drag back to where it began changes nothing.
+//
 // GUI thread only.
 
 #include "model/Note.h"
@@ -30,6 +36,7 @@
 #include <wx/brush.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 class MidiDataTrack;
@@ -65,8 +72,10 @@ public:
     // --- keys ---------------------------------------------------------------
     // code: the key event's character code; plain: none of Ctrl, Shift, Alt
     // and Meta held. Under Select the note keys, under Segment the segment
-    // keys, under Pen nothing. True when the model changed.
+    // keys, under Pen nothing. True when the data changed, which then counts
+    // as an edit.
     bool keyCommand(int tool, int code, bool plain);
+    // The commands themselves (they count nothing as an edit).
     bool noteKey(int code, bool plain);
     bool segmentKey(int code, bool plain);
     // The clipboard at the play position: into the placement there, else as
@@ -118,12 +127,20 @@ private:
     void captureMouse();
     void releaseMouse();
     void refresh();
-    void edited();
+    // A mouse gesture: the data at the press, compared at the end.
+    void beginGesture();
+    void endGesture();
+    // An edit of the project when the data is no longer what before holds.
+    bool countIfChanged(const std::string& before);
     void moveSetUp(const MouseInfo& info);
 
     signed char noteUnderMouse = -1;
     bool mouseCaptured = false;
     MidiDataTrack* dataTrack = nullptr;
+    // The data's content (MidiDataTrack::editableContent) at the press of
+    // the gesture under way.
+    bool gestureOpen = false;
+    std::string gestureStart;
     std::vector<int> recentPlacements;
     // What the editing tools work with (keys, mouse tools, clipboard).
     std::vector<Note> clipboard;

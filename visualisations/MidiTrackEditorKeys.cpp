@@ -63,9 +63,29 @@ void MidiTrackEditor::refresh()
         track->getWindow()->Refresh(true);
 }
 
-void MidiTrackEditor::edited()
+void MidiTrackEditor::beginGesture()
 {
+    // A press whose release never came ends that gesture first.
+    endGesture();
+    gestureStart = dataTrack ? dataTrack->editableContent() : std::string();
+    gestureOpen = true;
+}
+
+void MidiTrackEditor::endGesture()
+{
+    if (!gestureOpen)
+        return;
+    gestureOpen = false;
+    countIfChanged(gestureStart);
+    gestureStart.clear();
+}
+
+bool MidiTrackEditor::countIfChanged(const std::string& before)
+{
+    if (!dataTrack || dataTrack->editableContent() == before)
+        return false;
     Project::markCurrentChanged();
+    return true;
 }
 
 // A drag whose release never arrived (a menu or dialog took the pointer, the
@@ -73,6 +93,7 @@ void MidiTrackEditor::edited()
 // next tool reports as an error on every event.
 void MidiTrackEditor::resetTool()
 {
+    endGesture();
     releaseMouse();
     toolState = 0;
     resizeTaken = false;
@@ -107,18 +128,18 @@ bool MidiTrackEditor::keyCommand(int tool, int code, bool plain)
 {
     if (!dataTrack)
         return false;
+    const std::string before = dataTrack->editableContent();
     if (tool == ViewShell::SelectTool)
-        return noteKey(code, plain);
-    if (tool == ViewShell::SegmentTool)
-        return segmentKey(code, plain);
-    return false;
+        noteKey(code, plain);
+    else if (tool == ViewShell::SegmentTool)
+        segmentKey(code, plain);
+    return countIfChanged(before);
 }
 
 bool MidiTrackEditor::noteKey(int code, bool plain)
 {
     if (code == backspaceKey && plain) {
         dataTrack->deleteSelectedNotes();
-        edited();
         refresh();
         return true;
     }
@@ -141,7 +162,6 @@ bool MidiTrackEditor::segmentKey(int code, bool plain)
         dataTrack->deleteSelectedSegments();
         if (project)
             project->updateLength();
-        edited();
         refresh();
         return true;
     }
@@ -156,8 +176,6 @@ bool MidiTrackEditor::segmentKey(int code, bool plain)
         if (project)
             project->updateLength();
         const bool placed = dataTrack->getPlacements().size() != before;
-        if (placed)
-            edited();
         refresh();
         return placed;
     }
@@ -179,7 +197,6 @@ bool MidiTrackEditor::pasteNotes()
         for (const Note& note : clipboard)
             dataTrack->addNote(id, p + note.start, note.end - note.start, note.pitch, note.velocity, false);
     }
-    edited();
     return true;
 }
 
@@ -198,10 +215,9 @@ void MidiTrackEditor::previewMouse(const MouseInfo& info)
         const int notches =
             MidiEditMath::wheelNotches(wheelRotation, info.event->GetWheelRotation(), info.event->GetWheelDelta());
         const int high = MidiEditMath::scrolledHighNote(view->getLowNote(), view->getHighNote(), notches);
-        if (high != view->getHighNote()) {
+        // The track counts a change of its range itself.
+        if (high != view->getHighNote())
             view->scrollNoteRange(high);
-            edited();
-        }
     }
 }
 
@@ -221,10 +237,14 @@ void MidiTrackEditor::onMouse(MouseInfo& info)
     previewMouse(info);
     if (!dataTrack || !info.event)
         return;
+    if (info.event->LeftDown())
+        beginGesture();
     switch (info.tool) {
     case ViewShell::SelectTool: selectToolMouse(info); break;
     case ViewShell::PenTool: noteToolMouse(info); break;
     case ViewShell::SegmentTool: segmentToolMouse(info); break;
     default: break;
     }
+    if (info.event->LeftUp())
+        endGesture();
 }

@@ -83,14 +83,12 @@ void MidiTrackEditor::noteToolMouse(const MouseInfo& info)
         if (movePitch && view && info.note >= view->getLowNote() && info.note <= view->getHighNote())
             dataTrack->setNotePitch(placementId, noteId, pitchByte(info.note));
         noteAnchor = snap(info.time);
-        edited();
         refresh();
         return;
     }
     case LengtheningNote:
     case LengtheningNewNote:
         dataTrack->setNoteEnd(placementId, noteId, snap(info.time));
-        edited();
         refresh();
         return;
     default: wxLogError(_("MidiTrackEditor tool state error. Shouldn't happen.")); return;
@@ -123,7 +121,6 @@ void MidiTrackEditor::noteToolIdle(const MouseInfo& info)
             noteId = dataTrack->addNote(placementId, snap(info.time), newNoteLength, pitchByte(info.note),
                                         newNoteVelocity, false);
             toolState = LengtheningNewNote;
-            edited();
             refresh();
         }
     } else {
@@ -166,7 +163,6 @@ void MidiTrackEditor::selectToolMouse(const MouseInfo& info)
                 dataTrack->transpose(placementId, info.note - pressPitch);
                 pressPitch = info.note;
             }
-            edited();
         }
         refresh();
         return;
@@ -179,7 +175,6 @@ void MidiTrackEditor::selectToolMouse(const MouseInfo& info)
             resizeEnd = dataTrack->getNoteStart(placementId, noteId) + dataTrack->getNoteLength(placementId, noteId);
         }
         dataTrack->resizeSelectedNotes(resizePlacement, resizeNote, snap(info.time - pressTime + resizeEnd));
-        edited();
         if (release) {
             resizeTaken = false;
             toolState = Idle;
@@ -200,7 +195,6 @@ void MidiTrackEditor::selectToolMouse(const MouseInfo& info)
             lastCornerY = -99;
             if (NoteRollView* view = noteView())
                 view->clearSelection();
-            edited();
             refresh();
         }
         return;
@@ -210,7 +204,6 @@ void MidiTrackEditor::selectToolMouse(const MouseInfo& info)
         } else if (info.y != pressY) {
             dataTrack->changeVelocity(placementId, static_cast<std::int8_t>(std::clamp(info.y - pressY, -128, 127)));
             pressY = info.y;
-            edited();
             refresh();
         }
         return;
@@ -253,7 +246,6 @@ void MidiTrackEditor::selectToolIdle(const MouseInfo& info)
             pressY = info.y;
             if (!event.ShiftDown()) {
                 dataTrack->deselectAllNotes();
-                edited();
                 refresh();
             }
         }
@@ -275,7 +267,6 @@ void MidiTrackEditor::selectToolIdle(const MouseInfo& info)
                 dataTrack->setNoteSelected(placementId, noteId, true);
             dataTrack->duplicateSelectedNotes(placementId);
             moveSetUp(info);
-            edited();
             refresh();
         }
         return;
@@ -289,11 +280,9 @@ void MidiTrackEditor::selectToolIdle(const MouseInfo& info)
                 if (!event.ShiftDown())
                     dataTrack->deselectAllNotes();
                 dataTrack->setNoteSelected(placementId, noteId, true);
-                edited();
                 refresh();
             } else if (event.ShiftDown()) {
                 dataTrack->setNoteSelected(placementId, noteId, false);
-                edited();
                 refresh();
             }
             moveSetUp(info);
@@ -305,7 +294,6 @@ void MidiTrackEditor::selectToolIdle(const MouseInfo& info)
         if (!selected) {
             dataTrack->deselectAllNotes();
             dataTrack->setNoteSelected(placementId, noteId, true);
-            edited();
         }
         captureMouse();
         toolState = ResizingSelection;
@@ -329,7 +317,6 @@ void MidiTrackEditor::segmentToolMouse(const MouseInfo& info)
         const int pressed = dataTrack->getSegmentIdAt(info.time);
         if (pressed >= 0)
             dataTrack->setSegmentSelected(pressed, true);
-        edited();
         refresh();
     }
     switch (toolState) {
@@ -345,7 +332,6 @@ void MidiTrackEditor::segmentToolMouse(const MouseInfo& info)
     }
     if (Project* project = Project::getCurrent())
         project->updateLength();
-    edited();
     refresh();
 }
 
@@ -364,7 +350,6 @@ void MidiTrackEditor::segmentToolIdle(const MouseInfo& info)
         segmentAnchor = info.time;
         touchPlacement(placementId);
         dataTrack->setSegmentSelected(placementId, true);
-        edited();
         refresh();
         return;
     }
@@ -394,7 +379,6 @@ void MidiTrackEditor::segmentToolIdle(const MouseInfo& info)
         }
         if (event.AltDown()) {
             placementId = dataTrack->copySegment(placementId);
-            edited();
         }
         toolState = MovingPlacement;
         segmentAnchor = info.time;

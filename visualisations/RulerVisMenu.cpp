@@ -11,6 +11,26 @@
 #include <wx/menu.h>
 #include <wx/window.h>
 
+#include <array>
+
+namespace {
+
+// The ruler's modes and levels as a save writes them.
+std::array<bool, 7> modesOf(const RulerVis& ruler)
+{
+    return {ruler.isTimeRuler(), ruler.isAbsoluteTime(), ruler.hasManualLevels(), ruler.showsBars(),
+            ruler.showsBeats(), ruler.showsTatums(), ruler.showsGrid()};
+}
+
+// A mode chosen again (a radio item picked while checked) is no edit.
+void countModeChange(const RulerVis& ruler, const std::array<bool, 7>& before)
+{
+    if (modesOf(ruler) != before)
+        Project::markCurrentChanged();
+}
+
+} // namespace
+
 void RulerVis::buildMenu()
 {
     menu = new wxMenu;
@@ -55,25 +75,28 @@ void RulerVis::syncMenuMarks()
 
 void RulerVis::onAbsoluteTime(wxCommandEvent&)
 {
-    Project::markCurrentChanged();
+    const auto before = modesOf(*this);
     absoluteTime = true;
     timeRuler = true;
+    countModeChange(*this, before);
     propagateSpan();
 }
 
 void RulerVis::onRelativeTime(wxCommandEvent&)
 {
-    Project::markCurrentChanged();
+    const auto before = modesOf(*this);
     absoluteTime = false;
     timeRuler = true;
+    countModeChange(*this, before);
     propagateSpan();
 }
 
 void RulerVis::setMeterRulerByZoom()
 {
-    Project::markCurrentChanged();
+    const auto before = modesOf(*this);
     timeRuler = false;
     manualLevels = false;
+    countModeChange(*this, before);
     checkMenuItem(ID_MeterByZoom, true);
     propagateSpan();
 }
@@ -85,12 +108,13 @@ void RulerVis::onMeterByZoom(wxCommandEvent&)
 
 void RulerVis::onMeterLevels(wxCommandEvent&)
 {
-    Project::markCurrentChanged();
+    const auto before = modesOf(*this);
     timeRuler = false;
     manualLevels = true;
     showBars = isMenuItemChecked(ID_Bars);
     showBeats = isMenuItemChecked(ID_Beats);
     showTatums = isMenuItemChecked(ID_Tatums);
+    countModeChange(*this, before);
     checkMenuItem(ID_MeterLevels, true);
     propagateSpan();
 }
@@ -98,8 +122,9 @@ void RulerVis::onMeterLevels(wxCommandEvent&)
 void RulerVis::onCustomGrid(wxCommandEvent&)
 {
     if (!isMenuItemChecked(ID_CustomGrid)) {
-        Project::markCurrentChanged();
+        const auto before = modesOf(*this);
         showGrid = false;
+        countModeChange(*this, before);
         propagateSpan();
         return;
     }

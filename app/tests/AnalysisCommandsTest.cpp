@@ -173,12 +173,8 @@ TEST_F(AnalysisCommands, DeletingTheInputAudioTrackHidesTheImage)
     guitest::pump();
     SalienceVisualisation* image = imageOf(track);
     ASSERT_TRUE(image->isVisible());
-    // The deleted track's panel is left to whoever holds it (as the track
-    // tests do).
-    TrackLabel* panel = audio->getLabel();
     guitest::sendMenuCommand(audio, Track::ID_DeleteTrack);
     guitest::pump();
-    delete panel;
     EXPECT_FALSE(image->isVisible());
     EXPECT_EQ(image->getInput(), nullptr);
     track->SetClientSize(300, 100);

@@ -29,6 +29,7 @@
 #include <wx/tglbtn.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -363,21 +364,25 @@ TEST_F(MainWindow, RemovingAnUnknownTrackIsAnErrorAndChangesNothing)
     EXPECT_EQ(frame->getTrackRows().size(), 1u);
 }
 
-TEST_F(MainWindow, RemovingATrackKeepsItsWindowAndDestroysItsSpacers)
+TEST_F(MainWindow, RemovingATrackKeepsItsWindowAndDestroysItsSpacersAndPanel)
 {
     frame->newProject();
     frame->getProject()->addRulerTrack();
-    Track* second = frame->getTrackRows()[1].track;
-    const int childrenBefore = static_cast<int>(frame->GetChildren().size());
+    const TrackRow row = frame->getTrackRows()[1];
+    Track* second = row.track;
+    wxWeakRef<TrackLabel> panel(row.label);
+    wxWeakRef<wxWindow> labelSpacer(row.labelSpacer);
+    wxWeakRef<wxWindow> trackSpacer(row.trackSpacer);
     frame->getProject()->removeTrack(second);
     guitest::pump();
     EXPECT_EQ(frame->getTrackRows().size(), 1u);
-    EXPECT_EQ(static_cast<int>(frame->GetChildren().size()), childrenBefore - 2);
+    EXPECT_FALSE(labelSpacer);
+    EXPECT_FALSE(trackSpacer);
+    EXPECT_FALSE(panel);
+    EXPECT_EQ(second->getLabel(), nullptr);
     EXPECT_EQ(second->GetParent(), frame); // still alive: the caller destroys it
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
-    TrackLabel* label = second->getLabel();
     second->Destroy();
-    delete label;
 }
 
 // ---------------------------------------------------------------------------

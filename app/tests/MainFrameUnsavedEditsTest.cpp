@@ -1,6 +1,7 @@
 // Every edit a save records makes Close, New and Quit ask before the project
 // goes: the edits made as a user makes them, on the rows' controls, the track
-// menus and the spacers.
+// menus, the spacers and the MIDI editor. A command that changes nothing a
+// save records is no edit.
 
 #include "analysis/MeterAnalyses.h"
 #include "app/MainFrame.h"
@@ -14,14 +15,20 @@
 #include "testsupport/GuiTest.h"
 #include "testsupport/ModalAnswer.h"
 #include "testsupport/TempHome.h"
+#include "model/MidiDataTrack.h"
 #include "tracks/AudioTrackLabel.h"
+#include "tracks/MidiTrack.h"
+#include "tracks/MidiTrackLabel.h"
 #include "tracks/RulerTrackLabel.h"
 #include "tracks/Track.h"
 #include "visualisations/AudioTrackEditor.h"
 #include "visualisations/RulerVis.h"
 
 #include <gtest/gtest.h>
+#include <wx/bitmap.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/slider.h>
@@ -30,11 +37,17 @@
 
 #include <cstdlib>
 #include <functional>
+#include <vector>
 #include <string>
 
 namespace {
 
-// One audio row and two ruler rows, saved: nothing unsaved to start with.
+// One audio row, two ruler rows and two MIDI rows, saved: nothing unsaved to
+// start with. The MIDI rows show 0..4 s in 400 x 290 pixels (100 pixels a
+// second, notes 48..76 in rows of 10 pixels) and hold a placement from 0 to
+// 2 s with a note 60 from 0.2 to 0.6 s: on the first row the note (velocity
+// 0) and the placement are selected, on the second (the drum channel)
+// nothing is.
 class MainFrameUnsavedEdits : public ::testing::Test {
 protected:
     void SetUp() override
@@ -63,9 +76,34 @@ protected:
         frame->newProject();
         ASSERT_NE(frame->importAudio(file("song.wav")), nullptr);
         frame->getProject()->addRulerTrack();
+        for (bool chosen : {true, false}) {
+            auto* track = dynamic_cast<MidiTrack*>(frame->getProject()->addMidiTrack(nullptr, "midi"));
+            ASSERT_NE(track, nullptr);
+            MidiDataTrack* data = track->getMidiDataTrack();
+            data->setSegmentSpan(0, 0.0, 2.0);
+            data->setSegmentSelected(0, chosen);
+            data->addNote(0, 0.2, 0.4, 60, chosen ? 0 : 100, chosen);
+            if (!chosen)
+                data->setChannel(9);
+            track->getRuler()->setSpan(0.0, 4.0);
+            // A paint gives the track the size its mouse events are measured by.
+            track->SetClientSize(400, 290);
+            wxBitmap bitmap(400, 290, 24);
+            wxMemoryDC dc(bitmap);
+            track->render(dc);
+        }
         ASSERT_TRUE(frame->saveProject(file("p.qvt")));
         ASSERT_FALSE(frame->isProjectChanged());
     }
+
+    MidiTrack* midiTrack(int n) const
+    {
+        for (const TrackRow& row : frame->getTrackRows())
+            if (row.track->kind() == TrackKind::Midi && n-- == 0)
+                return static_cast<MidiTrack*>(row.track);
+        return nullptr;
+    }
+    MidiTrackLabel* midiPanel(int n) const { return midiTrack(n)->getMidiLabel(); }
 
     Track* audioTrack() const
     {
@@ -112,6 +150,52 @@ void press(wxButton* button)
     event.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(event);
 }
+
+void choose(wxChoice* choice, int entry)
+{
+    choice->SetSelection(entry);
+    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+    event.SetEventObject(choice);
+    event.SetInt(entry);
+    choice->GetEventHandler()->ProcessEvent(event);
+}
+
+// A key typed on a track, as the main window passes it on.
+void type(Track* track, int code)
+{
+    wxKeyEvent event(wxEVT_CHAR);
+    event.m_keyCode = code;
+    event.m_uniChar = static_cast<wxChar>(code);
+    event.SetEventObject(track);
+    track->GetEventHandler()->ProcessEvent(event);
+}
+
+// A left-button gesture on a track: press at the first point, a motion to
+// each point after it (the first one again when there is only one), release
+// at the last. ctrl: held throughout.
+void gesture(Track* track, std::vector<wxPoint> points, bool ctrl = false)
+{
+    if (points.size() == 1)
+        points.push_back(points[0]);
+    const auto send = [&](wxEventType type, const wxPoint& at, bool left) {
+        wxMouseEvent event(type);
+        event.SetEventObject(track);
+        event.SetId(track->GetId());
+        event.SetX(at.x);
+        event.SetY(at.y);
+        event.SetLeftDown(left);
+        event.SetControlDown(ctrl);
+        track->GetEventHandler()->ProcessEvent(event);
+    };
+    send(wxEVT_LEFT_DOWN, points.front(), true);
+    for (size_t i = 1; i < points.size(); ++i)
+        send(wxEVT_MOTION, points[i], true);
+    send(wxEVT_LEFT_UP, points.back(), false);
+}
+
+// The note 60 at 0.25 s (its head), and a point in its placement away from it.
+const wxPoint onTheNote(25, 165);
+const wxPoint besideTheNote(120, 100);
 
 } // namespace
 
@@ -163,6 +247,41 @@ TEST_F(MainFrameUnsavedEdits, EveryEditMakesCloseNewAndQuitAsk)
         {"follow", [&] { toggle(rulerPanel(0)->getFollowButton()); }},
         {"snap", [&] { toggle(rulerPanel(0)->getSnapButton()); }},
         {"loop", [&] { toggle(rulerPanel(0)->getLoopButton()); }},
+        {"notes deleted",
+         [&] {
+             frame->setTool(MainFrame::SelectTool);
+             type(midiTrack(0), 8);
+         }},
+        {"copied notes pasted",
+         [&] {
+             frame->setTool(MainFrame::SelectTool);
+             type(midiTrack(0), 'c');
+             type(midiTrack(0), 'v');
+         }},
+        {"note moved",
+         [&] {
+             frame->setTool(MainFrame::SelectTool);
+             gesture(midiTrack(0), {onTheNote, wxPoint(55, 165)});
+         }},
+        {"placements deleted",
+         [&] {
+             frame->setTool(MainFrame::SegmentTool);
+             type(midiTrack(0), 8);
+         }},
+        {"note selected",
+         [&] {
+             frame->setTool(MainFrame::SelectTool);
+             gesture(midiTrack(1), {onTheNote});
+         }},
+        {"channel", [&] { choose(midiPanel(0)->getChannelChoice(), 12); }},
+        {"notes recorded from the input",
+         [&] {
+             // The live pitch view's "notes" switch, then 220 Hz sung for
+             // half a second while the play cursor moves.
+             midiTrack(1)->getMidiDataTrack()->setRecording(true);
+             for (int step = 0; step <= 10; ++step)
+                 midiTrack(1)->setPlayCursor(1.0 + 0.05 * step, 220.0);
+         }},
         {"row height",
          [&] {
              TrackSpacerWindow* spacer = frame->getTrackRows().back().trackSpacer;
@@ -200,6 +319,73 @@ TEST_F(MainFrameUnsavedEdits, EveryEditMakesCloseNewAndQuitAsk)
             EXPECT_EQ(frame->getProject(), open) << edit.what << ", then " << command.name;
         }
     }
+}
+
+// Commands that leave what a save records as it was: no edit, so Close,
+// New and Quit do not ask.
+TEST_F(MainFrameUnsavedEdits, CommandsThatChangeNothingAreNoEdits)
+{
+    const struct {
+        const char* what;
+        std::function<void()> command;
+    } commands[] = {
+        {"Backspace with no note selected",
+         [&] {
+             frame->setTool(MainFrame::SelectTool);
+             type(midiTrack(1), 8);
+         }},
+        {"Backspace with no placement selected",
+         [&] {
+             frame->setTool(MainFrame::SegmentTool);
+             type(midiTrack(1), 8);
+         }},
+        {"paste with nothing copied",
+         [&] {
+             frame->setTool(MainFrame::SelectTool);
+             type(midiTrack(1), 'v');
+         }},
+        {"placement paste with nothing copied",
+         [&] {
+             frame->setTool(MainFrame::SegmentTool);
+             type(midiTrack(1), 'v');
+         }},
+        {"click on the selected note",
+         [&] {
+             frame->setTool(MainFrame::SelectTool);
+             gesture(midiTrack(0), {onTheNote});
+         }},
+        {"click beside the notes with none selected",
+         [&] {
+             frame->setTool(MainFrame::SelectTool);
+             gesture(midiTrack(1), {besideTheNote});
+         }},
+        {"velocity dragged down at its lowest",
+         [&] {
+             frame->setTool(MainFrame::SelectTool);
+             gesture(midiTrack(0), {onTheNote, wxPoint(25, 160), wxPoint(25, 150)}, true);
+         }},
+        {"click on the selected placement",
+         [&] {
+             frame->setTool(MainFrame::SegmentTool);
+             gesture(midiTrack(0), {besideTheNote});
+         }},
+        {"pen click on a note",
+         [&] {
+             frame->setTool(MainFrame::PenTool);
+             gesture(midiTrack(1), {onTheNote});
+         }},
+        {"channel chosen again",
+         [&] { choose(midiPanel(0)->getChannelChoice(), midiTrack(0)->getMidiDataTrack()->getChannel()); }},
+        {"velocity slider at its value", [&] { slide(midiPanel(0)->getVelocitySlider(), 100); }},
+        {"drum set chosen again", [&] { midiPanel(1)->applyPatchChoice(MidiTrackLabel::patchDrumSet); }},
+        {"ruler mode chosen again", [&] { guitest::sendMenuCommand(rulerTrack(0), RulerVis::ID_AbsoluteTime); }},
+    };
+    for (const auto& command : commands) {
+        openSavedProject();
+        command.command();
+        EXPECT_FALSE(frame->isProjectChanged()) << command.what;
+    }
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 
 // Scrolling and zooming the view, or resizing the window, are not edits.

@@ -15,6 +15,7 @@
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <fstream>
 #include <iterator>
@@ -375,7 +376,7 @@ TEST_F(AudioTrackRows, DeletingATrackTakesItsDataAndKeepsTheRest)
     AudioTrack* b = importTake("b", 3000);
     ASSERT_TRUE(a && b);
     toggle(panelOf(a)->getSoloButton(), true);
-    AudioTrackLabel* panel = panelOf(a);
+    wxWeakRef<AudioTrackLabel> panel(panelOf(a));
     wxCommandEvent remove(wxEVT_MENU, Track::ID_DeleteTrack);
     a->GetEventHandler()->ProcessEvent(remove);
     guitest::pump();
@@ -388,9 +389,6 @@ TEST_F(AudioTrackRows, DeletingATrackTakesItsDataAndKeepsTheRest)
     project()->mixAudio(0, 4, left.data(), right.data());
     EXPECT_NEAR(left[0], static_cast<float>(0.5 * -3000.0 * 0.8f / 32767.0), 1e-6);
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
-    // The panel object outlives its track, its controls gone with it; the
-    // main window no longer holds it.
-    EXPECT_EQ(panel->getMuteButton(), nullptr);
-    EXPECT_EQ(panel->getDataTrack(), nullptr);
-    delete panel;
+    // The panel went with its row.
+    EXPECT_FALSE(panel);
 }

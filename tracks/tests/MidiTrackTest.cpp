@@ -24,6 +24,7 @@
 #include <wx/listbox.h>
 #include <wx/scrolbar.h>
 #include <wx/slider.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 
@@ -115,14 +116,16 @@ protected:
     }
 
     // A Standard MIDI File of two named tracks at 480 ticks per quarter and
-    // 120 bpm: "Piano" with notes 60 (0.5-1.0 s) and 64 (1.0-2.0 s), "Bass"
-    // with note 40 (0-1.5 s).
+    // 120 bpm: "Piano", program 73 (a flute) on channel 3, with notes 60
+    // (0.5-1.0 s) and 64 (1.0-2.0 s); "Bass", without a program change, with
+    // note 40 (0-1.5 s).
     std::string writeTwoTrackFile()
     {
         MidiFile* midi = MidiFile_new(1, MIDI_FILE_DIVISION_PPQ, 480);
         MidiFileTrack_createTempoEvent(MidiFile_createTrack(midi), 0, 120.0f);
         MidiFileTrack* piano = MidiFile_createTrack(midi);
         MidiFileTrack_createMetaEvent(piano, 0, 3, 5, reinterpret_cast<const unsigned char*>("Piano"));
+        MidiFileTrack_createProgramChangeEvent(piano, 0, 2, 73);
         MidiFileTrack_createNote(piano, 480, 960, 0, 60, 100, 0);
         MidiFileTrack_createNote(piano, 960, 1920, 0, 64, 80, 0);
         MidiFileTrack* bass = MidiFile_createTrack(midi);
@@ -658,6 +661,12 @@ TEST_F(MidiRows, ImportChoosesTracksInTheDialogAndSavesThem)
     EXPECT_DOUBLE_EQ(notes[0].end, 1.0);
     EXPECT_EQ(notes[1].pitch, 64);
     EXPECT_EQ(bass->getMidiDataTrack()->getAllNotes(0.0, 10.0).size(), 1u);
+    // The panels show the instruments the data holds (and export writes): the
+    // file's program, and program 0 where the file sets none.
+    EXPECT_EQ(piano->getMidiDataTrack()->getProgram(), 73);
+    EXPECT_EQ(panelOf(piano)->getChannelChoice()->GetSelection(), 2);
+    EXPECT_EQ(panelOf(piano)->getPatchText()->GetLabel(), "Flute");
+    EXPECT_EQ(panelOf(bass)->getPatchText()->GetLabel(), "Acoustic Gra");
 
     save("imported.qvt");
     ASSERT_TRUE(reopen("imported.qvt")) << log.errorsText();
@@ -666,6 +675,7 @@ TEST_F(MidiRows, ImportChoosesTracksInTheDialogAndSavesThem)
     EXPECT_EQ(save("imported3.qvt"), second);
     ASSERT_EQ(frame->getTrackRows().size(), 3u);
     EXPECT_EQ(midiRow(1)->getMidiDataTrack()->getAllNotes(0.0, 10.0).size(), 2u);
+    EXPECT_EQ(panelOf(midiRow(1))->getPatchText()->GetLabel(), "Flute");
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 

@@ -11,6 +11,7 @@
 #include "tracks/tests/ViewTestSupport.h"
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
 
@@ -170,6 +171,47 @@ TEST_F(PatchChooser, ChoosingAPatchReturnsItsProgramSetsThePanelAndSendsTheProgr
         }
     }
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+}
+
+// What the panel shows after a choice comes back when the project is
+// reopened: the instrument is read from the data's channel and program.
+TEST_F(PatchChooser, TheChosenInstrumentIsShownAgainAfterReopening)
+{
+    for (const char* name : {"Acoustic Grand", "Electric Bass (finger)", "Sitar", "Drumset"}) {
+        SCOPED_TRACE(name);
+        choose([name](PatchSelectDialog& dialog) {
+            pick(dialog, name);
+            pressButton(dialog.getSelectButton());
+        });
+        const wxString shown = panel->getPatchText()->GetLabel();
+        const int channel = track->getMidiDataTrack()->getChannel();
+        save("patch.qvt");
+        ASSERT_TRUE(reopen("patch.qvt")) << log.errorsText();
+        track = dynamic_cast<MidiTrack*>(frame->getTrackRows().back().track);
+        ASSERT_NE(track, nullptr);
+        panel = track->getMidiLabel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->getPatchText()->GetLabel(), shown);
+        EXPECT_EQ(panel->getChannelChoice()->GetSelection(), channel);
+    }
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+}
+
+// Programs the chooser does not list are shown by their General MIDI name,
+// cut as the chooser cuts its names; channel 10 is the drum set whatever the
+// program.
+TEST_F(PatchChooser, ShownNamesOfChannelsAndPrograms)
+{
+    const struct {
+        int channel;
+        int program;
+        const char* shown;
+    } cases[] = {
+        {0, 0, "Acoustic Gra"},  {3, 27, "El. Clean Gu"}, {0, 73, "Flute"},      {15, 127, "Gunshot"},
+        {0, 80, "Lead 1 (squa"},  {9, 0, "Drumset"},       {9, 73, "Drumset"},    {0, 104, "Sitar"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PatchSelectDialog::shownName(c.channel, c.program), c.shown) << c.channel << " " << c.program;
 }
 
 TEST_F(PatchChooser, CancelAndTheCloseBoxChooseNothing)

@@ -236,8 +236,8 @@ TEST_F(PlayCursor, LineIsSeenOnTheScreenMovesAndFollowsThePage)
     EXPECT_FALSE(track->isCursorDrawn());
     EXPECT_TRUE(waitForScreen(track, [](const wxImage& image) { return plainAt(image, 0); }));
 
+    // The row's removal took the panel.
     frame->removeTrack(track);
     forget(track);
-    delete label;
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }

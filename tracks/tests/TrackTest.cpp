@@ -13,8 +13,11 @@
 #include <wx/panel.h>
 #include <wx/tglbtn.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace viewtest;
@@ -135,11 +138,15 @@ TEST_F(TrackWindow, DeleteTrackRemovesTheRowAndDestroysTheWindowAfterTheCommand)
     frame->layoutTracks();
     ASSERT_EQ(frame->getTrackRows().size(), 2u);
 
+    wxWeakRef<TrackLabel> panel(label);
     wxCommandEvent command(wxEVT_MENU, Track::ID_DeleteTrack);
     command.SetEventObject(track);
     track->GetEventHandler()->ProcessEvent(command);
     EXPECT_FALSE(destroyed); // still inside the command
     EXPECT_EQ(frame->getTrackRows().size(), 1u);
+    // The panel goes with the row; the window lets go of it.
+    EXPECT_FALSE(panel);
+    EXPECT_EQ(track->getLabel(), nullptr);
     const auto& users = ruler()->getUserTracks();
     EXPECT_EQ(std::count(users.begin(), users.end(), track), 0);
 
@@ -151,7 +158,57 @@ TEST_F(TrackWindow, DeleteTrackRemovesTheRowAndDestroysTheWindowAfterTheCommand)
             messages.push_back(entry.text);
     EXPECT_EQ(messages, (std::vector<std::string>{"first", "second"}));
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
-    delete label; // the panel object outlives its track
+}
+
+// Nothing of a deleted row stays behind: its panel object (which the sanitizer
+// build would report as a leak) and every window of the row, the panel's
+// controls and static boxes included, are gone from the main window.
+TEST_F(TrackWindow, DeletingATrackTakesItsPanelAndEveryWindowOfItsRow)
+{
+    const auto windowsOf = [](wxSizer* sizer) {
+        std::vector<wxWeakRef<wxWindow>> found;
+        std::vector<wxSizer*> pending{sizer};
+        while (!pending.empty()) {
+            wxSizer* next = pending.back();
+            pending.pop_back();
+            if (auto* boxed = dynamic_cast<wxStaticBoxSizer*>(next))
+                found.emplace_back(boxed->GetStaticBox());
+            for (wxSizerItem* item : next->GetChildren()) {
+                if (item->GetWindow())
+                    found.emplace_back(item->GetWindow());
+                if (item->GetSizer())
+                    pending.push_back(item->GetSizer());
+            }
+        }
+        return found;
+    };
+    const struct {
+        const char* kind;
+        std::function<ProjectTrack*()> add;
+    } kinds[] = {
+        {"audio", [&] { return project()->createAudioTrack(); }},
+        {"MIDI", [&] { return project()->addMidiTrack(nullptr, "notes"); }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.kind);
+        const size_t childrenBefore = frame->GetChildren().GetCount();
+        auto* track = dynamic_cast<Track*>(kind.add());
+        ASSERT_NE(track, nullptr);
+        frame->layoutTracks();
+        wxWeakRef<TrackLabel> panel(track->getLabel());
+        ASSERT_TRUE(panel);
+        const std::vector<wxWeakRef<wxWindow>> controls = windowsOf(panel->getSizer());
+        ASSERT_GT(controls.size(), 3u);
+
+        guitest::sendMenuCommand(track, Track::ID_DeleteTrack);
+        guitest::pump();
+        EXPECT_FALSE(panel);
+        for (const wxWeakRef<wxWindow>& control : controls)
+            EXPECT_FALSE(control) << control->GetName();
+        EXPECT_EQ(frame->GetChildren().GetCount(), childrenBefore);
+        EXPECT_EQ(frame->getTrackRows().size(), 1u);
+    }
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 
 TEST_F(TrackWindow, RulerTracksCannotBeDeleted)
@@ -401,7 +458,7 @@ TEST_F(TrackWindow, CursorLineIsTheInvertedColumnUnderIt)
     track->setPlayCursor(50.0, -1);
     EXPECT_FALSE(track->isCursorDrawn());
 
+    // The row's removal took the panel.
     frame->removeTrack(track);
     forget(track);
-    delete label;
 }

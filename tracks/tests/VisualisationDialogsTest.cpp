@@ -3,6 +3,8 @@
 // "visualisation control" button, each dialog answered through the modal
 // hook; the track's list, drawing order, menu and saved file checked after.
 
+#include "model/MeterResult.h"
+#include "model/MidiDataTrack.h"
 #include "testsupport/ModalAnswer.h"
 #include "tracks/AddableVisualisations.h"
 #include "tracks/MidiTrack.h"
@@ -10,6 +12,7 @@
 #include "tracks/VisualisationAddDialog.h"
 #include "tracks/VisualisationControlDialog.h"
 #include "tracks/tests/ViewTestSupport.h"
+#include "visualisations/Drumtrans.h"
 #include "visualisations/MeterGrid.h"
 #include "visualisations/MidiTrackEditor.h"
 #include "visualisations/NoteGrid.h"
@@ -76,7 +79,8 @@ std::vector<std::string> standInCalls;
 struct StandInKind {
     StandInKind()
     {
-        AddableVisualisations::add({5, standInName, AddableVisualisations::everyTrack(), true,
+        AddableVisualisations::add({5, standInName, AddableVisualisations::everyTrack(),
+                                    AddableVisualisation::Placement::UnderEverything,
                                     [](Track& track) -> Visualisation* {
                                         return new RecordingVis(&track, standInName, &standInCalls);
                                     }});
@@ -164,8 +168,17 @@ TEST_F(VisualisationDialogs, EachKindGoesToItsPlaceWithItsSubmenu)
         EXPECT_TRUE(offers({standInName, "Meter Grid", "Note Grid", "Yinvis"}));
         const std::vector<Visualisation*> after = track->getVisualisations();
         ASSERT_EQ(after.size(), before.size() + 1) << kind.name;
-        Visualisation* added = kind.atFront ? after.front() : after.back();
-        EXPECT_EQ(std::find(before.begin(), before.end(), added), before.end()) << kind.name;
+        const auto added = std::find_if(after.begin(), after.end(), [&](Visualisation* visualisation) {
+            return std::find(before.begin(), before.end(), visualisation) == before.end();
+        });
+        ASSERT_NE(added, after.end()) << kind.name;
+        switch (kind.placement) {
+        case AddableVisualisation::Placement::OnTop: EXPECT_EQ(added, after.end() - 1) << kind.name; break;
+        case AddableVisualisation::Placement::UnderEverything: EXPECT_EQ(added, after.begin()) << kind.name; break;
+        case AddableVisualisation::Placement::UnderNotes:
+            EXPECT_EQ(*(added + 1), track->getEditor()) << kind.name;
+            break;
+        }
         EXPECT_EQ(menuLabels(track).size(), submenus + 1) << kind.name;
         EXPECT_TRUE(frame->isProjectChanged()) << kind.name;
     }
@@ -205,19 +218,77 @@ TEST_F(VisualisationDialogs, NothingChosenAddsNothing)
     EXPECT_EQ(names(track), before);
 }
 
-// The live pitch view needs the MIDI data of its track; the grids draw
+// The live pitch view needs the MIDI data of its track; the band accents,
+// an opaque picture, would hide a waveform or a ruler. The grids draw
 // nothing they cannot (a note grid without notes draws no line).
-TEST_F(VisualisationDialogs, TracksWithoutNotesOfferNoPitchViewAndStillDraw)
+TEST_F(VisualisationDialogs, TracksWithoutNotesOfferNoPitchViewNorBandAccentsAndStillDraw)
 {
+    auto* audio = dynamic_cast<Track*>(project()->createAudioTrack());
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(addThroughMenu(audio, ""), wxID_CANCEL);
+    EXPECT_TRUE(offers({"Meter Grid", "Note Grid"}));
+    for (const char* kind : {"Yinvis", "Band accents"})
+        EXPECT_EQ(std::find(offered.begin(), offered.end(), kind), offered.end()) << "audio track: " << kind;
+
     RulerTrack* track = rulerTrack();
     EXPECT_EQ(addThroughMenu(track, "Note Grid"), wxID_OK);
     EXPECT_TRUE(offers({"Meter Grid", "Note Grid"}));
-    EXPECT_EQ(std::find(offered.begin(), offered.end(), "Yinvis"), offered.end());
+    for (const char* kind : {"Yinvis", "Band accents"})
+        EXPECT_EQ(std::find(offered.begin(), offered.end(), kind), offered.end()) << "ruler track: " << kind;
     EXPECT_EQ(names(track).back(), "Note grid");
     EXPECT_EQ(addThroughMenu(track, "Meter Grid"), wxID_OK);
     EXPECT_EQ(names(track).back(), "Meter grid");
     track->SetClientSize(300, 60);
     renderTrack(track);
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+}
+
+// Added from the track menu, the band accents go under the notes: below the
+// editor and a drum strip, over the salience image. The notes stay on top
+// of the picture, drawn in the colours for a background.
+TEST_F(VisualisationDialogs, BandAccentsGoUnderTheNotesAndTheStrips)
+{
+    // Every band at accent 1 for 800 frames (4.6 s): grey level 50.
+    auto* meter = new MeterResult;
+    meter->bars = new std::vector<double>{0.5};
+    meter->beats = new std::vector<double>{0.5};
+    meter->tatums = new std::vector<double>{0.5};
+    meter->bandAccents = new std::vector<std::vector<double>*>;
+    for (int band = 0; band < 37; ++band)
+        meter->bandAccents->push_back(new std::vector<double>(800, 1.0));
+    project()->setMeter(meter);
+
+    MidiTrack* track = newMidiTrack();
+    ASSERT_NE(track, nullptr);
+    // 1 to 2 s at note 60 in the track's default placement.
+    track->getMidiDataTrack()->addNote(0, 1.0, 1.0, 60, 100, false);
+    ASSERT_NE(AddableVisualisations::addTo(*track, "FundaVis"), nullptr);
+    track->insertDrumStrip(new Drumtrans(track, 50));
+    EXPECT_EQ(addThroughMenu(track, "Band accents"), wxID_OK);
+
+    VisualisationControlDialog dialog(frame, track);
+    EXPECT_EQ(listed(dialog.getList()), (std::vector<std::string>{"Meter grid", "Note grid", "MIDI editor",
+                                                                   "Drumtrans", "Band accents", "FundaVis"}));
+    EXPECT_TRUE(track->isBackgroundShown());
+
+    // 400 x 290 pixels for 0..4 s and notes 48..76: 100 pixels a second, 10
+    // a note row. The note covers x 100..199 and rows 160..169; its outline
+    // starts one row down.
+    track->SetClientSize(400, 290);
+    ruler()->setSpan(0.0, 4.0);
+    const wxImage image = renderTrack(track);
+    const auto colour = [&](int x, int y) {
+        return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+    };
+    EXPECT_EQ(colour(150, 161), wxColour(0, 160, 200));
+    // Cairo smooths the blue hatch lines: their cores come within 30 of it.
+    int hatched = 0;
+    for (int x = 102; x < 198; ++x)
+        for (int y = 163; y < 168; ++y)
+            hatched += image.GetRed(x, y) <= 30 && image.GetGreen(x, y) <= 30 && image.GetBlue(x, y) >= 225 ? 1 : 0;
+    EXPECT_GT(hatched, 10);
+    // Away from the note, the strip and the grid lines: the accents.
+    EXPECT_EQ(colour(50, 65), wxColour(50, 50, 50));
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 

@@ -153,6 +153,10 @@ TEST_F(DrumMidiTrack, SaveAndReopenKeepsStripsOrderAndPicture)
     EXPECT_EQ(snare->getPresetRow(), 3);
     EXPECT_EQ(list[2], reopened->getEditor());
     EXPECT_TRUE(reopened->isBackgroundShown());
+    // The drum set on channel 10, as Create showed it.
+    ASSERT_NE(reopened->getMidiLabel(), nullptr);
+    EXPECT_EQ(reopened->getMidiLabel()->getPatchText()->GetLabel(), "Drumset");
+    EXPECT_EQ(reopened->getMidiLabel()->getChannelChoice()->GetSelection(), 9);
 
     const wxImage after = render(reopened);
     for (int y : {0, 100, 200, 239})

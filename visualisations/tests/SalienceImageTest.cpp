@@ -265,9 +265,7 @@ TEST_F(SalienceImage, AHiddenOrInputlessImageDrawsNothing)
     EXPECT_EQ(image->getInput(), nullptr);
     EXPECT_FALSE(image->drawImage(info));
     dc.SelectObject(wxNullBitmap);
-    TrackLabel* panel = audio->getLabel();
     audio->Destroy();
-    delete panel;
 }
 
 TEST_F(SalienceImage, SlidersReachTheStoreOncePerChange)
