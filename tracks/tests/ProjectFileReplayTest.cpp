@@ -1,9 +1,10 @@
 // Real project files through the real readers: projects saved by the program
 // (audio rows, rulers synchronised through their links, a meter, MIDI rows, a
-// drum track with drum strips, band-accent views), kept in tests/corpus with
-// their sample files, opened as they are and in many damaged forms. The
-// model's fuzzer reads the same files with stand-ins for
-// the windows; this replay reaches the records of the track windows, their
+// drum track with drum strips, band-accent views, two rulers each over an
+// audio row and a MIDI row that carries every kind of view), kept in
+// tests/corpus with their sample files, opened as they are and in many damaged
+// forms. The model's fuzzer reads the same files with stand-ins for the
+// windows; this replay reaches the records of the track windows, their
 // panels and the visualisations. Each form must open or be refused with an
 // error, never crash or leak (the sanitizer builds), and what opens must save
 // and open again to the same bytes.
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -266,6 +268,7 @@ TEST_F(ProjectFileReplay, DISABLED_WriteTheCorpus)
     const int riff = lead->getMidiDataTrack()->addEmptySegment(0.5, 1.0);
     lead->getMidiDataTrack()->addNote(riff, 0.5, 0.25, 64, 90, false);
     lead->getMidiDataTrack()->linkSegment(riff, 2.0);
+    project()->updateLength();   // as the editor does after an edit
     const auto everyView = [&](MidiTrack* row, AudioTrack* input, int key) {
         auto* image = dynamic_cast<SalienceVisualisation*>(AddableVisualisations::addTo(*row, "FundaVis"));
         ASSERT_NE(image, nullptr);
@@ -294,7 +297,7 @@ TEST_F(ProjectFileReplay, RealProjectsOpenAndSaveTheSameBytes)
         // sync partner: it is dropped at the first refill of its (hidden)
         // choice after a load. A project without one is saved as it was read.
         ASSERT_TRUE(frame->saveProject(file("first.qvt"))) << log.errorsText();
-        if (project.filename() == "plain_audio.qvt") {
+        if (project.filename() != "rulers_audio_meter.qvt") {
             EXPECT_EQ(readFile(file("first.qvt")), readFile(path));
         }
         ASSERT_TRUE(load(file("first.qvt"))) << log.errorsText();
@@ -567,7 +570,9 @@ TEST_F(ProjectFileReplay, EveryViewOfTheRowLeftBehindOutlivesTheDeletedRows)
     }
     ASSERT_NE(lead, nullptr);
     ASSERT_EQ(deleted.size(), 2u);
+    std::vector<std::unique_ptr<TrackLabel>> panels;   // no one frees a deleted track's panel object
     for (Track* track : deleted) {
+        panels.emplace_back(track->getLabel());
         wxCommandEvent remove(wxEVT_MENU, Track::ID_DeleteTrack);
         track->GetEventHandler()->ProcessEvent(remove);
         guitest::pump();
