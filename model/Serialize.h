@@ -121,9 +121,9 @@ void saveMap(std::ostream& out);
 // (Serializable::checkOwners). Returns the project (id 0), or null when the
 // file holds no project or is damaged; a refused load has already discarded
 // every object it built (Serializable::discardAfterFailedLoad) and
-// loadError() says why. On
-// success the stream stands just after the closing record's token "MainFrame"
-// and loadMap stays filled for reading the closing record.
+// loadError() says why. On success the stream stands just after the closing
+// record's token "MainFrame" and loadMap stays filled for reading the closing
+// record.
 Project* load(std::istream& in);
 
 // For load operations and owner checks (Serializable::checkOwners): the
