@@ -15,6 +15,7 @@
 #include <cmath>
 #include <istream>
 #include <ostream>
+#include <set>
 
 MidiDataTrack::MidiDataTrack(bool noDefaultSegment)
 {
@@ -366,6 +367,7 @@ void MidiDataTrack::serialize(std::istream& in)
     const double volume = Serialize::readDouble(in);
     muted_ = Serialize::readBool(in);
     const int count = Serialize::readInt(in);
+    std::set<int> ids;
     for (int i = 0; i < count && !in.fail(); ++i) {
         MidiSegment* segment = dynamic_cast<MidiSegment*>(Serialize::readRef(in));
         SegmentRef ref;
@@ -376,6 +378,17 @@ void MidiDataTrack::serialize(std::istream& in)
             return;
         if (!segment) {
             Serialize::reportDamage("a MIDI data track places something that is not a MIDI segment");
+            return;
+        }
+        // Edits and deletions name a placement by its id: of two with one id
+        // the second could never be reached, and an id not given out yet
+        // would be given again to a new placement.
+        if (!ids.insert(ref.id).second) {
+            Serialize::reportDamage("a MIDI data track with two placements of one id");
+            return;
+        }
+        if (ref.id < 0 || ref.id >= nextPlacementId_) {
+            Serialize::reportDamage("a MIDI data track with a placement id it has not given out");
             return;
         }
         // Each placement holds its own reference; the load factory's is

@@ -166,6 +166,15 @@ void releaseLoadReferences()
     }
 }
 
+// The id an object was loaded under.
+int loadedId(const Serializable* object)
+{
+    for (const auto& [id, loaded] : loadMap)
+        if (loaded == object)
+            return id;
+    return -1;
+}
+
 } // namespace
 
 void registerModelFactories()
@@ -239,11 +248,24 @@ Project* readProject(std::istream& in, std::vector<ProjectTrack*>& rows, std::st
         error = "the closing record \"MainFrame\" leaves a track of the project without a row";
     std::vector<const Serializable*> reached;
     if (error.empty()) {
+        // Data tracks belong to the tracks that show them and go with them:
+        // data no listed track holds would never be freed, nor played.
+        std::set<const Serializable*> heldData;
+        for (const ProjectTrack* track : tracks) {
+            heldData.insert(track->getAudioDataTrack());
+            heldData.insert(track->getMidiDataTrack());
+        }
         reached = Serialize::reachableFrom({project});
         for (const Serializable* object : reached) {
             auto* track = dynamic_cast<const ProjectTrack*>(object);
             if (track && projectTracks.count(const_cast<ProjectTrack*>(track)) == 0) {
                 error = "a track the project does not list is used by one it lists";
+                break;
+            }
+            const bool audio = dynamic_cast<const AudioDataTrack*>(object) != nullptr;
+            if ((audio || dynamic_cast<const MidiDataTrack*>(object)) && heldData.count(object) == 0) {
+                error = std::string("the \"") + (audio ? "AudioDataTrack" : "MidiDataTrack") + "\" record " +
+                        std::to_string(loadedId(object)) + " is used by the project but held by none of its tracks";
                 break;
             }
         }

@@ -22,6 +22,15 @@ public:
     // whole load is then refused.
     virtual void serialize(std::istream& in) = 0;
 
+    // Runs once every record of a load has been read, on every object the
+    // load built, in id order. Checks what the object's record names against
+    // who holds it (a ruler against the track whose list holds it, a panel's
+    // data against its track's), whichever record came first: a reference
+    // that would make a second owner or outlive what it names is reported
+    // with Serialize::reportDamage, and the whole load is refused. Changes
+    // nothing.
+    virtual void checkOwners() const {}
+
     // Frees an object built by a load that was refused. The loader calls it
     // exactly once on every object it built (every entry of loadMap), in
     // descending id order, and then forgets them all.

@@ -160,6 +160,9 @@ wxString fromBytes(const std::string& text)
 
 // Load state of the one load that runs at a time.
 std::string damage;
+// The record whose load operation or owner check runs, as the messages name
+// it ("the \"MeterGrid\" record 10"); empty between records.
+std::string currentRecord;
 Project* currentBeforeLoad = nullptr;
 std::string lastLoadError;
 std::string saveFailureText;
@@ -441,9 +444,10 @@ void saveMap(std::ostream& out)
 
 void reportDamage(const std::string& what)
 {
-    wxLogMessage("Serialize: damaged record: %s", fromBytes(what));
+    const std::string named = currentRecord.empty() ? what : what + " (" + currentRecord + ")";
+    wxLogMessage("Serialize: damaged record: %s", fromBytes(named));
     if (damage.empty())
-        damage = what;
+        damage = named;
 }
 
 const std::string& loadError()
@@ -732,7 +736,9 @@ void readObjects(std::istream& in, const std::vector<RecordStart>& records, std:
         readItem(in, item);
         int id = 0;
         readRawInt(in, id);
+        currentRecord = "the " + recordName(record);
         record.object->serialize(in);
+        currentRecord.clear();
         const bool failed = in.fail();
         in.clear();
         const std::streampos end = i + 1 < records.size() ? records[i + 1].position : closingStart;
@@ -741,6 +747,19 @@ void readObjects(std::istream& in, const std::vector<RecordStart>& records, std:
             throw Overrun{{record.position, reached}, recordName(record)};
         if (failed && damage.empty())
             damage = "the " + recordName(record) + " cannot be read";
+    }
+}
+
+// Once every record is read: each object checks what its record names
+// against who holds it, whatever order the records came in.
+void checkOwners(const std::vector<RecordStart>& records)
+{
+    for (const RecordStart& record : records) {
+        if (!record.object)
+            continue;
+        currentRecord = "the " + recordName(record);
+        record.object->checkOwners();
+        currentRecord.clear();
     }
 }
 
@@ -764,8 +783,9 @@ Project* load(std::istream& in)
         const std::streampos start = in.tellg();
         std::vector<Stretch> strings;
         std::streampos closingEnd;
+        std::vector<RecordStart> records;
         for (int attempt = 0;; ++attempt) {
-            std::vector<RecordStart> records;
+            records.clear();
             closingEnd = createObjects(in, records, strings);
             const std::streampos closingStart = closingEnd - std::streamoff(9); // "MainFrame"
             wxLogMessage(_("Serialize::load first pass ok."));
@@ -785,6 +805,9 @@ Project* load(std::istream& in)
             }
         }
         wxLogMessage(_("Serialize::load second pass ok."));
+        if (!damage.empty())
+            fail(damage);
+        checkOwners(records);
         if (!damage.empty())
             fail(damage);
 
@@ -808,6 +831,7 @@ Project* load(std::istream& in)
         if (damage.empty())
             damage = "loading failed";
     }
+    currentRecord.clear();
     lastLoadError = damage.empty() ? std::string("the file is damaged") : damage;
     discardLoadedObjects();
     in.setstate(std::ios::failbit);

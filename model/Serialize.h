@@ -117,16 +117,19 @@ Serializable* enterCreated(Serializable* object, std::istream& in);
 // record in id order, including objects registered while it runs.
 void saveMap(std::ostream& out);
 
-// Both load passes. Returns the project (id 0), or null when the file holds no
-// project or is damaged; a refused load has already discarded every object it
-// built (Serializable::discardAfterFailedLoad) and loadError() says why. On
-// success the stream stands just after the closing record's token "MainFrame"
-// and loadMap stays filled for reading the closing record.
+// Both load passes, then every loaded object's owner check
+// (Serializable::checkOwners). Returns the project (id 0), or null when the
+// file holds no project or is damaged; a refused load has already discarded
+// every object it built (Serializable::discardAfterFailedLoad) and
+// loadError() says why. On success the stream stands just after the closing
+// record's token "MainFrame" and loadMap stays filled for reading the closing
+// record.
 Project* load(std::istream& in);
 
-// For load operations: the record being read is damaged (what: a short
-// description); the load is refused after the second pass. The first report of
-// a load is kept.
+// For load operations and owner checks (Serializable::checkOwners): the
+// record being read or checked is damaged (what: a short description, to
+// which the record's token and id are added); the load is refused after the
+// pass. The first report of a load is kept.
 void reportDamage(const std::string& what);
 // The reason the last load was refused, empty after a good load.
 const std::string& loadError();

@@ -209,6 +209,12 @@ void AudioTrackLabel::serialize(std::istream& in)
         Serialize::reportDamage("an audio panel without its track");
         return;
     }
+    // The track's record, read first, made this its panel.
+    if (track != getHolderTrack()) {
+        track = nullptr;
+        Serialize::reportDamage("an audio panel naming a track it is not the panel of");
+        return;
+    }
     showTrackName();
     Serializable* data = Serialize::readRef(in);
     // The data's own record comes later in the file: until the whole load is
@@ -239,6 +245,12 @@ void AudioTrackLabel::serialize(std::istream& in)
         volumeSlider->SetValue(volume);
     if (panSlider)
         panSlider->SetValue(pan);
+}
+
+void AudioTrackLabel::checkOwners() const
+{
+    if (track && dataTrack && dataTrack != track->getAudioDataTrack())
+        Serialize::reportDamage("an audio panel controlling another track's data");
 }
 
 Serializable* AudioTrackLabel::create(std::istream& in)

@@ -555,6 +555,12 @@ void MidiTrackLabel::serialize(std::istream& in)
         Serialize::reportDamage("a MIDI panel without its track");
         return;
     }
+    // The track's record, read first, made this its panel.
+    if (static_cast<Track*>(track) != getHolderTrack()) {
+        track = nullptr;
+        Serialize::reportDamage("a MIDI panel naming a track it is not the panel of");
+        return;
+    }
     Serializable* data = Serialize::readRef(in);
     dataTrack = dynamic_cast<MidiDataTrack*>(data);
     if (data && !dataTrack) {
@@ -567,6 +573,12 @@ void MidiTrackLabel::serialize(std::istream& in)
     createKeyboard();
     showScrollBar();
     sizer->Layout();
+}
+
+void MidiTrackLabel::checkOwners() const
+{
+    if (track && dataTrack && dataTrack != track->getMidiDataTrack())
+        Serialize::reportDamage("a MIDI panel controlling another track's data");
 }
 
 Serializable* MidiTrackLabel::create(std::istream& in)

@@ -126,6 +126,9 @@ public:
     void serialize(std::ostream& out) const override;
     void serialize(std::istream& in) override;
     static Serializable* create(std::istream& in);
+    // The data the panel controls is its track's: another track's would be
+    // freed with that track while the panel still writes to it.
+    void checkOwners() const override;
 
 private:
     void createControls();

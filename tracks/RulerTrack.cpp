@@ -83,6 +83,12 @@ void RulerTrack::serialize(std::istream& in)
     readRecordVisualisations(in);
 }
 
+void RulerTrack::checkOwners() const
+{
+    if (ruler && ruler->getHolder() != this)
+        Serialize::reportDamage("a ruler track showing a ruler its list does not hold");
+}
+
 Serializable* RulerTrack::create(std::istream& in)
 {
     return enterLoaded(new RulerTrack(false), in);

@@ -27,6 +27,8 @@ public:
     void serialize(std::ostream& out) const override;
     void serialize(std::istream& in) override;
     static Serializable* create(std::istream& in);
+    // A ruler track shows the ruler its own list holds.
+    void checkOwners() const override;
 
 protected:
     void paintBackground(wxDC& dc) override;

@@ -206,6 +206,12 @@ void RulerTrackLabel::serialize(std::istream& in)
         Serialize::reportDamage("a ruler panel without its ruler track");
         return;
     }
+    // The track's record, read first, made this its panel.
+    if (track != getHolderTrack()) {
+        track = nullptr;
+        Serialize::reportDamage("a ruler panel naming a track it is not the panel of");
+        return;
+    }
     ruler = dynamic_cast<RulerVis*>(Serialize::readRef(in));
     if (!ruler) {
         Serialize::reportDamage("a ruler panel without its ruler");
@@ -215,6 +221,12 @@ void RulerTrackLabel::serialize(std::istream& in)
     syncPartner = dynamic_cast<RulerVis*>(partner);
     if (partner && !syncPartner)
         Serialize::reportDamage("a ruler panel synchronised to something that is not a ruler");
+}
+
+void RulerTrackLabel::checkOwners() const
+{
+    if (track && ruler && ruler != track->getRuler())
+        Serialize::reportDamage("a ruler panel switching another track's ruler");
 }
 
 Serializable* RulerTrackLabel::create(std::istream& in)

@@ -56,6 +56,8 @@ public:
     void serialize(std::ostream& out) const override;
     void serialize(std::istream& in) override;
     static Serializable* create(std::istream& in);
+    // The ruler the panel switches is its track's.
+    void checkOwners() const override;
     void discardAfterFailedLoad() override;
 
 private:

@@ -529,7 +529,12 @@ bool Track::readRecordVisualisations(std::istream& in)
             Serialize::reportDamage("a track showing something that is not a visualisation");
             return false;
         }
-        // The list owns its visualisations: one in two lists would be freed twice.
+        // The list owns its visualisations: one in two lists, or twice in
+        // one, would be freed twice.
+        if (visualisation->getHolder() == this) {
+            Serialize::reportDamage("a track listing a visualisation twice");
+            return false;
+        }
         if (visualisation->getHolder()) {
             Serialize::reportDamage("a visualisation shown by two tracks");
             return false;

@@ -352,12 +352,9 @@ void AudioTrackEditor::serialize(std::ostream& out) const
 
 void AudioTrackEditor::serialize(std::istream& in)
 {
-    Serializable* trackRef = Serialize::readRef(in);
-    track = dynamic_cast<TrackView*>(trackRef);
-    if (trackRef && !track) {
-        Serialize::reportDamage("an audio editor on something that is not a track");
+    track = readOwnTrack(in, "an audio editor", TrackKind::Audio);
+    if (!track)
         return;
-    }
     AudioDataTrack* data = dynamic_cast<AudioDataTrack*>(Serialize::readRef(in));
     if (!data) {
         Serialize::reportDamage("an audio editor without its audio data");
@@ -369,8 +366,13 @@ void AudioTrackEditor::serialize(std::istream& in)
     }
     dataTrack = data;
     ownedDataTracks().insert(dataTrack);
-    if (track)
-        bindCaptureLost();
+    bindCaptureLost();
+}
+
+void AudioTrackEditor::checkOwners() const
+{
+    if (track && track->getAudioDataTrack() != dataTrack)
+        Serialize::reportDamage("an audio editor that is not its track's editor");
 }
 
 Serializable* AudioTrackEditor::create(std::istream& in)

@@ -114,15 +114,10 @@ void BandAccents::serialize(std::ostream& out) const
 
 void BandAccents::serialize(std::istream& in)
 {
-    Serializable* owner = Serialize::readRef(in);
+    TrackView* view = readOwnTrack(in, "a band-accent view");
     const bool shown = Serialize::readBool(in);
-    if (!in)
+    if (!in || !view)
         return;
-    TrackView* view = dynamic_cast<TrackView*>(owner);
-    if (!view) {
-        Serialize::reportDamage("a band-accent view that is not on a track");
-        return;
-    }
     track = view;
     visible = shown;
     if (menu)

@@ -328,14 +328,13 @@ void Drumtrans::serialize(std::ostream& out) const
 
 void Drumtrans::serialize(std::istream& in)
 {
-    Serializable* owner = Serialize::readRef(in);
+    TrackView* view = readOwnTrack(in, "a drum strip", TrackKind::Midi);
     const int key = Serialize::readInt(in);
     const bool shown = Serialize::readBool(in);
-    if (!in)
+    if (!in || !view)
         return;
-    TrackView* view = dynamic_cast<TrackView*>(owner);
-    DrumTrackHost* host = dynamic_cast<DrumTrackHost*>(owner);
-    if (!view || !host) {
+    DrumTrackHost* host = dynamic_cast<DrumTrackHost*>(view);
+    if (!host) {
         Serialize::reportDamage("a drum strip that is not on a MIDI track");
         return;
     }

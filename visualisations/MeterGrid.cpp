@@ -98,10 +98,7 @@ void MeterGrid::serialize(std::ostream& out) const
 
 void MeterGrid::serialize(std::istream& in)
 {
-    Serializable* trackRef = Serialize::readRef(in);
-    track = dynamic_cast<TrackView*>(trackRef);
-    if (trackRef && !track)
-        Serialize::reportDamage("a meter grid on something that is not a track");
+    track = readOwnTrack(in, "a meter grid");
 }
 
 Serializable* MeterGrid::create(std::istream& in)

@@ -189,12 +189,9 @@ void MidiTrackEditor::serialize(std::ostream& out) const
 
 void MidiTrackEditor::serialize(std::istream& in)
 {
-    Serializable* trackRef = Serialize::readRef(in);
-    track = dynamic_cast<TrackView*>(trackRef);
-    if (trackRef && !track) {
-        Serialize::reportDamage("a MIDI editor on something that is not a track");
+    track = readOwnTrack(in, "a MIDI editor", TrackKind::Midi);
+    if (!track)
         return;
-    }
     auto* data = dynamic_cast<MidiDataTrack*>(Serialize::readRef(in));
     if (!data) {
         Serialize::reportDamage("a MIDI editor without its MIDI data");
@@ -206,8 +203,13 @@ void MidiTrackEditor::serialize(std::istream& in)
     }
     dataTrack = data;
     ownedMidiDataTracks().insert(dataTrack);
-    if (track)
-        bindCaptureLost();
+    bindCaptureLost();
+}
+
+void MidiTrackEditor::checkOwners() const
+{
+    if (track && track->getMidiDataTrack() != dataTrack)
+        Serialize::reportDamage("a MIDI editor that is not its track's editor");
 }
 
 Serializable* MidiTrackEditor::create(std::istream& in)

@@ -113,6 +113,9 @@ public:
     void serialize(std::ostream& out) const override;
     void serialize(std::istream& in) override;
     static Serializable* create(std::istream& in);
+    // Refuses an editor that is not its track's own (another in its list):
+    // the track's MIDI data must be the editor's.
+    void checkOwners() const override;
     // Lets go of the data track (the refused load discards it on its own).
     void discardAfterFailedLoad() override;
 

@@ -85,10 +85,7 @@ void NoteGrid::serialize(std::ostream& out) const
 
 void NoteGrid::serialize(std::istream& in)
 {
-    Serializable* trackRef = Serialize::readRef(in);
-    track = dynamic_cast<TrackView*>(trackRef);
-    if (trackRef && !track)
-        Serialize::reportDamage("a note grid on something that is not a track");
+    track = readOwnTrack(in, "a note grid");
 }
 
 Serializable* NoteGrid::create(std::istream& in)

@@ -315,6 +315,20 @@ Serializable* RulerVis::create(std::istream& in)
     return Serialize::enterCreated(static_cast<ProjectRuler*>(new RulerVis(nullptr)), in);
 }
 
+void RulerVis::checkOwners() const
+{
+    if (!track || getHolder() != track || track->kind() != TrackKind::Ruler || track->getRuler() != this) {
+        Serialize::reportDamage("a ruler that is not the ruler of the ruler track whose list holds it");
+        return;
+    }
+    for (const TrackView* user : userTracks) {
+        if (user->getRuler() != this) {
+            Serialize::reportDamage("a ruler listing a track that shows another ruler");
+            return;
+        }
+    }
+}
+
 void RulerVis::discardAfterFailedLoad()
 {
     Visualisation::discardAfterFailedLoad();

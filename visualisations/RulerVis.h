@@ -137,6 +137,12 @@ public:
     void serialize(std::istream& in) override;
     static Serializable* create(std::istream& in);
     const Serializable* serialIdentity() const override { return static_cast<const ProjectRuler*>(this); }
+    // A ruler must be the ruler of the ruler track whose list holds it, and
+    // each track it lists as a user must show it: a deleted track leaves the
+    // user list of its own ruler only, and a ruler goes with the list that
+    // holds it. Its record may come before its track's, so this is checked
+    // once the whole file is read.
+    void checkOwners() const override;
     void discardAfterFailedLoad() override;
 
 protected:

@@ -378,11 +378,12 @@ void SalienceVisualisation::serialize(std::ostream& out) const
 
 void SalienceVisualisation::serialize(std::istream& in)
 {
-    TrackView* owner = dynamic_cast<TrackView*>(Serialize::readRef(in));
-    if (!owner) {
-        Serialize::reportDamage("a salience image without its track");
+    // Only once the track's own record has put the image in its list does the
+    // track outlive the image when a refused load discards both, so that the
+    // controls may go into its panel.
+    TrackView* owner = readOwnTrack(in, "a salience image");
+    if (!owner)
         return;
-    }
     Serializable* inputRef = Serialize::readRef(in);
     AudioDataTrack* data = dynamic_cast<AudioDataTrack*>(inputRef);
     if (inputRef && !data) {
@@ -395,13 +396,6 @@ void SalienceVisualisation::serialize(std::istream& in)
     const double third = Serialize::readDouble(in);
     if (!in) {
         Serialize::reportDamage("a truncated salience image");
-        return;
-    }
-    // The track's record, read before this one, put the image in its list;
-    // only then does the track outlive the image when a refused load
-    // discards both, so the controls may go into its panel.
-    if (getHolder() != owner) {
-        Serialize::reportDamage("a salience image on a track that does not show it");
         return;
     }
     track = owner;

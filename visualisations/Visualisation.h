@@ -11,11 +11,13 @@
 // visualisation's submenu belongs to the track's context menu once attached;
 // deleting the visualisation takes its entry out of that menu again.
 
+#include "model/ProjectTrack.h"
 #include "model/Serializable.h"
 
 #include <wx/event.h>
 #include <wx/string.h>
 
+#include <optional>
 #include <string>
 
 class TrackView;
@@ -73,6 +75,16 @@ public:
     void discardAfterFailedLoad() override;
 
 protected:
+    // For load operations: reads the reference to the visualisation's track,
+    // which must be a track of the given kind (any kind when none is given)
+    // and the track whose list holds the visualisation (a track's record
+    // comes before those of the visualisations it lists, so the list has
+    // been read). Otherwise reports the damage, naming the visualisation as
+    // what ("a meter grid"), and gives null: a view drawing on, or placing
+    // controls into, a track other than the one that deletes it would
+    // outlive that track.
+    TrackView* readOwnTrack(std::istream& in, const char* what, std::optional<TrackKind> kind = std::nullopt);
+
     // Appends submenu to contextMenu under title (through the translation
     // lookup) and remembers the entry, so detachMenu can take it out again.
     void appendSubmenu(wxMenu* contextMenu, wxMenu* submenu, const wxString& title);

@@ -232,14 +232,10 @@ void YinVis::serialize(std::ostream& out) const
 
 void YinVis::serialize(std::istream& in)
 {
-    Serializable* owner = Serialize::readRef(in);
-    if (!in)
+    // The view records into its track's MIDI data: only MIDI tracks have it.
+    TrackView* view = readOwnTrack(in, "a live pitch view", TrackKind::Midi);
+    if (!in || !view)
         return;
-    auto* view = dynamic_cast<TrackView*>(owner);
-    if (!view) {
-        Serialize::reportDamage("a live pitch view that is not on a track");
-        return;
-    }
     track = view;
     group.place(track);
 }

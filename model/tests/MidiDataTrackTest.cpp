@@ -385,6 +385,11 @@ TEST_F(MidiDataTrackTest, DamagedRecordsRefuseTheLoad)
         {"channel 16", "MidiDataTrack 4 1 0 ", "MidiDataTrack 4 1 16 "},
         {"a placement of something that is no segment", " 1 5 0 0 false ", " 1 2 0 0 false "},
         {"a placement of nothing", " 1 5 0 0 false ", " 1 -1 0 0 false "},
+        // Edits name a placement by its id: ids are unique and below the next id.
+        {"two placements with one id", "MidiDataTrack 4 1 0 0 1 false 1 5 0 0 false ",
+         "MidiDataTrack 4 2 0 0 1 false 2 5 0 0 false 5 1 0 false "},
+        {"a placement id not given out yet", " 1 5 0 0 false ", " 1 5 0 1 false "},
+        {"a negative placement id", " 1 5 0 0 false ", " 1 5 0 -1 false "},
     };
     for (const auto& c : cases) {
         std::string text = good;

@@ -1,9 +1,10 @@
 // Real project files through the real readers: projects saved by the program
 // (audio rows, rulers synchronised through their links, a meter, MIDI rows, a
-// drum track with drum strips, band-accent views), kept in tests/corpus with
-// their sample files, opened as they are and in many damaged forms. The
-// model's fuzzer reads the same files with stand-ins for
-// the windows; this replay reaches the records of the track windows, their
+// drum track with drum strips, band-accent views, two rulers each over an
+// audio row and a MIDI row that carries every kind of view), kept in
+// tests/corpus with their sample files, opened as they are and in many damaged
+// forms. The model's fuzzer reads the same files with stand-ins for the
+// windows; this replay reaches the records of the track windows, their
 // panels and the visualisations. Each form must open or be refused with an
 // error, never crash or leak (the sanitizer builds), and what opens must save
 // and open again to the same bytes.
@@ -23,12 +24,17 @@
 #include "tracks/tests/ViewTestSupport.h"
 #include "visualisations/BandAccents.h"
 #include "visualisations/Drumtrans.h"
+#include "visualisations/MeterGrid.h"
+#include "visualisations/NoteGrid.h"
+#include "visualisations/SalienceVisualisation.h"
+#include "visualisations/YinVis.h"
 
 #include <wx/button.h>
 #include <wx/slider.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -245,6 +251,37 @@ TEST_F(ProjectFileReplay, DISABLED_WriteTheCorpus)
     std::swap(order[1], order[3]);
     sung->setVisualisations(order);
     write("pitch_view.qvt");
+
+    // Two rulers, each with an audio row and a MIDI row under it; each MIDI
+    // row carries every kind of view: its editor, note and meter grids, the
+    // salience image of an audio row, the live pitch view, a band-accent view
+    // and a drum strip. Records naming another row's objects meet here.
+    frame->closeProject();
+    frame->newProject();
+    AudioTrack* firstTake = importTake("first", 300);
+    auto* lead = dynamic_cast<MidiTrack*>(project()->addMidiTrack(nullptr, "Lead"));
+    project()->addRulerTrack();
+    AudioTrack* secondTake = importTake("second", 200);
+    auto* bass = dynamic_cast<MidiTrack*>(project()->addMidiTrack(nullptr, "Bass"));
+    ASSERT_TRUE(firstTake && secondTake && lead && bass);
+    setMeter();
+    const int riff = lead->getMidiDataTrack()->addEmptySegment(0.5, 1.0);
+    lead->getMidiDataTrack()->addNote(riff, 0.5, 0.25, 64, 90, false);
+    lead->getMidiDataTrack()->linkSegment(riff, 2.0);
+    project()->updateLength();   // as the editor does after an edit
+    const auto everyView = [&](MidiTrack* row, AudioTrack* input, int key) {
+        auto* image = dynamic_cast<SalienceVisualisation*>(AddableVisualisations::addTo(*row, "FundaVis"));
+        ASSERT_NE(image, nullptr);
+        image->showInput(input->getAudioDataTrack());
+        ASSERT_NE(AddableVisualisations::addTo(*row, "Yinvis"), nullptr);
+        ASSERT_NE(AddableVisualisations::addTo(*row, "Band accents"), nullptr);
+        row->insertDrumStrip(new Drumtrans(row, key));
+        row->showMeterGrids();
+    };
+    everyView(lead, firstTake, 38);
+    everyView(bass, secondTake, 36);
+    guitest::pump();
+    write("every_view_kind.qvt");
 }
 
 TEST_F(ProjectFileReplay, RealProjectsOpenAndSaveTheSameBytes)
@@ -260,7 +297,7 @@ TEST_F(ProjectFileReplay, RealProjectsOpenAndSaveTheSameBytes)
         // sync partner: it is dropped at the first refill of its (hidden)
         // choice after a load. A project without one is saved as it was read.
         ASSERT_TRUE(frame->saveProject(file("first.qvt"))) << log.errorsText();
-        if (project.filename() == "plain_audio.qvt") {
+        if (project.filename() != "rulers_audio_meter.qvt") {
             EXPECT_EQ(readFile(file("first.qvt")), readFile(path));
         }
         ASSERT_TRUE(load(file("first.qvt"))) << log.errorsText();
@@ -335,6 +372,234 @@ TEST_F(ProjectFileReplay, ATrackTheProjectDoesNotListIsFreed)
     ASSERT_EQ(frame->getTrackRows().size(), 1u);
     ASSERT_TRUE(frame->saveProject(file("saved.qvt"))) << log.errorsText();
     EXPECT_EQ(readFile(file("saved.qvt")).find("AudioTrack"), std::string::npos);
+    frame->setProjectChanged(false);
+    frame->closeProject();
+}
+
+namespace {
+
+// every_view_kind.qvt, its records as words, and edits of them.
+class EveryViewKind {
+public:
+    explicit EveryViewKind(const std::string& text) : fileLines(lines(text))
+    {
+        for (const std::string& line : fileLines)
+            records.push_back(words(line));
+    }
+
+    // The nth record of a token (as words), and its index.
+    std::vector<std::string>& record(const std::string& token, int nth = 0)
+    {
+        return records[findRecord(fileLines, token, nth)];
+    }
+    std::string id(const std::string& token, int nth = 0) { return record(token, nth)[1]; }
+
+    // The file with the records as they stand now, and extra records before
+    // the closing one.
+    std::string text(const std::vector<std::string>& extra = {}) const
+    {
+        std::string out;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (i + 1 == records.size())
+                for (const std::string& line : extra)
+                    out += line + "\n";
+            out += join(records[i]) + "\n";
+        }
+        return out;
+    }
+
+    // A track's visualisation list: the count, then the ids, ending the record.
+    static std::vector<std::string> listOf(const std::vector<std::string>& track, std::size_t countAt)
+    {
+        return std::vector<std::string>(track.begin() + static_cast<long>(countAt) + 1, track.end());
+    }
+    static void setList(std::vector<std::string>& track, std::size_t countAt, const std::vector<std::string>& list)
+    {
+        track.resize(countAt);
+        track.push_back(std::to_string(list.size()));
+        track.insert(track.end(), list.begin(), list.end());
+    }
+
+    std::vector<std::string> fileLines;
+    std::vector<std::vector<std::string>> records;
+};
+
+// Field positions: MIDI track "MidiTrack id 4 Lead label editor ruler
+// collapsed height low high background count ...", audio track "AudioTrack
+// id 7 first_L label editor ruler collapsed height count ...".
+constexpr std::size_t midiListCount = 12;
+constexpr std::size_t audioListCount = 9;
+
+} // namespace
+
+TEST_F(ProjectFileReplay, RecordsNamingAnotherRowsObjectsAreRefused)
+{
+    const std::string good = readFile(file("every_view_kind.qvt"));
+    EveryViewKind base(good);
+    const std::string lead = base.id("MidiTrack", 0);
+    const std::string bass = base.id("MidiTrack", 1);
+    const std::string firstTake = base.id("AudioTrack", 0);
+    const std::string secondTake = base.id("AudioTrack", 1);
+    ASSERT_EQ(base.record("MidiTrack", 0)[3], "Lead");
+
+    struct Case {
+        std::string what;
+        std::string text;
+        std::string named;   // the record the message names
+    };
+    std::vector<Case> cases;
+    // Each kind of view on the first MIDI row naming the second as its track.
+    for (const char* token : {"MidiTrackEditor", "NoteGrid", "MeterGrid", "YinVis", "BandAccents", "Drumtrans",
+                              "Saliance2Visualisation"}) {
+        EveryViewKind crossed(good);
+        std::vector<std::string>& view = crossed.record(token, 0);
+        ASSERT_EQ(view[2], lead) << token;
+        view[2] = bass;
+        cases.push_back({std::string(token) + " naming the other MIDI row", crossed.text(),
+                         "\"" + std::string(token) + "\" record " + view[1]});
+    }
+    // A record naming another row's object through a field.
+    const struct {
+        const char* what;
+        const char* token;
+        std::size_t field;
+        std::string value;
+    } fields[] = {
+        {"a MIDI panel naming the other MIDI row", "MidiTrackLabel", 2, bass},
+        {"a MIDI panel controlling the other row's data", "MidiTrackLabel", 3, base.record("MidiTrackLabel", 1)[3]},
+        {"an audio panel naming the other audio row", "AudioTrackLabel", 2, secondTake},
+        {"an audio panel controlling the other row's data", "AudioTrackLabel", 3, base.record("AudioTrackLabel", 1)[3]},
+        {"an audio editor naming the other audio row", "AudioTrackEditor", 2, secondTake},
+        {"a ruler naming a MIDI row as its ruler track", "RulerVis", 2, lead},
+        {"a ruler panel switching the other ruler", "RulerTrackLabel", 3, base.id("RulerVis", 1)},
+        {"a ruler track showing the other ruler", "RulerTrack", 6, base.id("RulerVis", 1)},
+    };
+    for (const auto& f : fields) {
+        EveryViewKind crossed(good);
+        crossed.record(f.token)[f.field] = f.value;
+        cases.push_back({f.what, crossed.text(), "\"" + std::string(f.token) + "\" record " + crossed.id(f.token)});
+    }
+    {
+        // The first ruler listing, among its users, a row of the second ruler.
+        EveryViewKind crossed(good);
+        std::vector<std::string>& ruler = crossed.record("RulerVis", 0);
+        ASSERT_EQ(ruler[6] + " " + ruler[7], firstTake + " " + lead);
+        ruler[7] = bass;
+        cases.push_back({"a ruler listing the other ruler's row", crossed.text(), "\"RulerVis\" record " + ruler[1]});
+    }
+    {
+        // The second MIDI row's list holding the first one's note grid too.
+        EveryViewKind crossed(good);
+        std::vector<std::string>& track = crossed.record("MidiTrack", 1);
+        std::vector<std::string> list = EveryViewKind::listOf(track, midiListCount);
+        list.push_back(crossed.id("NoteGrid", 0));
+        EveryViewKind::setList(track, midiListCount, list);
+        cases.push_back({"a note grid in two rows' lists", crossed.text(), "\"MidiTrack\" record " + bass});
+    }
+    {
+        EveryViewKind crossed(good);
+        std::vector<std::string>& track = crossed.record("MidiTrack", 0);
+        std::vector<std::string> list = EveryViewKind::listOf(track, midiListCount);
+        list.push_back(crossed.id("NoteGrid", 0));
+        EveryViewKind::setList(track, midiListCount, list);
+        cases.push_back({"a note grid twice in one list", crossed.text(), "\"MidiTrack\" record " + lead});
+    }
+    {
+        // The live pitch view moved, whole, onto the audio row: it is not
+        // offered there.
+        EveryViewKind crossed(good);
+        const std::string pitch = crossed.id("YinVis", 0);
+        std::vector<std::string>& from = crossed.record("MidiTrack", 0);
+        std::vector<std::string> list = EveryViewKind::listOf(from, midiListCount);
+        list.erase(std::find(list.begin(), list.end(), pitch));
+        EveryViewKind::setList(from, midiListCount, list);
+        std::vector<std::string>& to = crossed.record("AudioTrack", 0);
+        std::vector<std::string> audioList = EveryViewKind::listOf(to, audioListCount);
+        audioList.push_back(pitch);
+        EveryViewKind::setList(to, audioListCount, audioList);
+        crossed.record("YinVis", 0)[2] = firstTake;
+        cases.push_back({"a live pitch view on an audio row", crossed.text(), "\"YinVis\" record " + pitch});
+    }
+    {
+        // Two placements of the linked segment with one id:
+        // "MidiDataTrack id next channel program volume mute count (segment start id selected)...".
+        EveryViewKind crossed(good);
+        std::vector<std::string>& data = crossed.record("MidiDataTrack", 0);
+        ASSERT_EQ(data[7], "3");
+        ASSERT_EQ(data[14], "1");
+        data[18] = data[14];
+        cases.push_back({"two placements with one id", crossed.text(), "\"MidiDataTrack\" record " + data[1]});
+    }
+    {
+        // A salience image showing audio data no row holds.
+        EveryViewKind crossed(good);
+        const std::string orphan = std::to_string(crossed.records.size() - 1);
+        crossed.record("Saliance2Visualisation", 0)[3] = orphan;
+        cases.push_back({"a salience image showing data no row holds",
+                         crossed.text({"AudioDataTrack " + orphan + " 0 0.8 0.5 false "}),
+                         "\"AudioDataTrack\" record " + orphan});
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(file("crossed.qvt"), c.text);
+        log.clear();
+        EXPECT_FALSE(load(file("crossed.qvt")));
+        EXPECT_TRUE(log.contains(c.named, wxLOG_Error)) << log.errorsText();
+        EXPECT_EQ(frame->getProject(), nullptr);
+        EXPECT_TRUE(frame->getTrackRows().empty());
+    }
+    // The file the cases were made from opens.
+    log.clear();
+    EXPECT_TRUE(load(file("every_view_kind.qvt"))) << log.errorsText();
+    frame->setProjectChanged(false);
+    frame->closeProject();
+}
+
+TEST_F(ProjectFileReplay, EveryViewOfTheRowLeftBehindOutlivesTheDeletedRows)
+{
+    ASSERT_TRUE(load(file("every_view_kind.qvt"))) << log.errorsText();
+    MidiTrack* lead = nullptr;
+    std::vector<Track*> deleted;
+    for (const auto& row : frame->getTrackRows()) {
+        const std::string name = row.track->getName();
+        if (name == "Lead")
+            lead = dynamic_cast<MidiTrack*>(row.track);
+        else if (name == "Bass" || name == "first_L")   // the other MIDI row, and the lead's salience input
+            deleted.push_back(dynamic_cast<Track*>(row.track));
+    }
+    ASSERT_NE(lead, nullptr);
+    ASSERT_EQ(deleted.size(), 2u);
+    std::vector<std::unique_ptr<TrackLabel>> panels;   // no one frees a deleted track's panel object
+    for (Track* track : deleted) {
+        panels.emplace_back(track->getLabel());
+        wxCommandEvent remove(wxEVT_MENU, Track::ID_DeleteTrack);
+        track->GetEventHandler()->ProcessEvent(remove);
+        guitest::pump();
+    }
+    ASSERT_EQ(frame->getTrackRows().size(), 4u);
+
+    // Every view of the remaining row hides, shows and draws.
+    const std::vector<int> hide{Drumtrans::ID_Hide, BandAccents::ID_Hide, YinVis::ID_Hide,
+                                MeterGrid::ID_Hide, NoteGrid::ID_Hide, SalienceVisualisation::ID_Hide};
+    const std::vector<int> show{Drumtrans::ID_Show, BandAccents::ID_Show, YinVis::ID_Show, MeterGrid::ID_Show,
+                                NoteGrid::ID_Show};
+    for (int command : hide)
+        guitest::sendMenuCommand(lead, command);
+    for (int command : show)
+        guitest::sendMenuCommand(lead, command);
+    lead->SetClientSize(200, 120);
+    renderTrack(lead);
+    lead->Refresh();
+    guitest::pump();
+
+    ASSERT_TRUE(frame->saveProject(file("left.qvt"))) << log.errorsText();
+    const std::string saved = readFile(file("left.qvt"));
+    EXPECT_EQ(saved.find("Bass"), std::string::npos);
+    ASSERT_TRUE(load(file("left.qvt"))) << log.errorsText();
+    ASSERT_TRUE(frame->saveProject(file("again.qvt"))) << log.errorsText();
+    EXPECT_EQ(readFile(file("again.qvt")), saved);
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
     frame->setProjectChanged(false);
     frame->closeProject();
 }

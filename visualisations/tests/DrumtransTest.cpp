@@ -346,7 +346,8 @@ TEST_F(DrumTest, TheRecordKeepsTrackKeyAndVisibility)
     EXPECT_EQ(records[0], "Drumtrans 0 1 38 false ");
     EXPECT_EQ(records[1], "MidiTrack 1 ");
 
-    // Read back into what the factory makes, on another track.
+    // Read back into what the factory makes, on another track whose list
+    // (read first, as the track's record comes first) holds it.
     StandInMidiTrack* other = makeTrack();
     loadMap.clear();
     loadMap[1] = static_cast<Track*>(other);
@@ -355,9 +356,9 @@ TEST_F(DrumTest, TheRecordKeepsTrackKeyAndVisibility)
     auto* loaded = dynamic_cast<Drumtrans*>(made);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->getKey(), 55);
+    other->insertDrumStrip(loaded);
     std::istringstream record("1 38 false \n");
     loaded->serialize(record);
-    other->insertDrumStrip(loaded);
     EXPECT_EQ(loaded->getTrack(), other);
     EXPECT_EQ(loaded->getKey(), 38);
     EXPECT_FALSE(loaded->isVisible());
@@ -370,11 +371,12 @@ TEST_F(DrumTest, TheRecordKeepsTrackKeyAndVisibility)
     std::istringstream badLine("2 1 200 true \n");
     Drumtrans* bad = dynamic_cast<Drumtrans*>(Drumtrans::create(badLine));
     ASSERT_NE(bad, nullptr);
+    other->insertDrumStrip(bad);
     std::istringstream badRecord("1 200 true \n");
     bad->serialize(badRecord);
     EXPECT_EQ(bad->getTrack(), nullptr);
     EXPECT_FALSE(bad->getGroup().isPlaced());
-    delete bad;
+    bad->discardAfterFailedLoad();
     loadMap.clear();
 }
 
