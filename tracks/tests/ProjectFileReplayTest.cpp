@@ -570,9 +570,7 @@ TEST_F(ProjectFileReplay, EveryViewOfTheRowLeftBehindOutlivesTheDeletedRows)
     }
     ASSERT_NE(lead, nullptr);
     ASSERT_EQ(deleted.size(), 2u);
-    std::vector<std::unique_ptr<TrackLabel>> panels;   // no one frees a deleted track's panel object
     for (Track* track : deleted) {
-        panels.emplace_back(track->getLabel());
         wxCommandEvent remove(wxEVT_MENU, Track::ID_DeleteTrack);
         track->GetEventHandler()->ProcessEvent(remove);
         guitest::pump();
