@@ -33,6 +33,7 @@
 #include <wx/slider.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -306,40 +307,64 @@ TEST_F(ProjectFileReplay, RealProjectsOpenAndSaveTheSameBytes)
     }
 }
 
-TEST_F(ProjectFileReplay, DamagedRealProjectsOpenOrAreRefused)
+namespace {
+
+// One test per corpus project, so that the test program's shards share the
+// replay: each form costs a load with windows and a new sequencer.
+class DamagedProjectReplay : public ProjectFileReplay, public ::testing::WithParamInterface<std::string> {};
+
+std::vector<std::string> corpusProjectNames()
 {
-    for (const fs::path& project : corpusProjects()) {
-        const std::string text = readFile(file(project.filename().string()));
-        const std::vector<std::string> forms = damagedForms(text);
-        // At most about 100 forms a project, spread evenly over all of them:
-        // every form of every project would take minutes under the
-        // sanitizers, and the model's fuzzer goes through these projects too.
-        const std::size_t stride = (forms.size() + 99) / 100;
-        int opened = 0;
-        for (std::size_t i = 0; i < forms.size(); i += stride) {
-            SCOPED_TRACE(project.filename().string() + " form " + std::to_string(i));
-            writeFile(file("damaged.qvt"), forms[i]);
-            log.clear();
-            if (!load(file("damaged.qvt"))) {
-                EXPECT_TRUE(log.hasErrors()) << "refused without a word";
-                EXPECT_EQ(frame->getProject(), nullptr);
-                continue;
-            }
-            ++opened;
-            // What opens saves, and what it saved opens to the same bytes.
-            ASSERT_TRUE(frame->saveProject(file("first.qvt"))) << log.errorsText();
-            const std::string first = readFile(file("first.qvt"));
-            ASSERT_TRUE(load(file("first.qvt"))) << log.errorsText();
-            ASSERT_TRUE(frame->saveProject(file("second.qvt"))) << log.errorsText();
-            EXPECT_EQ(readFile(file("second.qvt")), first);
+    std::vector<std::string> names;
+    for (const fs::path& project : corpusProjects())
+        names.push_back(project.filename().string());
+    return names;
+}
+
+} // namespace
+
+TEST_P(DamagedProjectReplay, DamagedFormsOpenOrAreRefused)
+{
+    const std::string project = GetParam();
+    const std::string text = readFile(file(project));
+    const std::vector<std::string> forms = damagedForms(text);
+    // At most about 100 forms a project, spread evenly over all of them:
+    // every form of every project would take minutes under the sanitizers,
+    // and the model's fuzzer goes through these projects too.
+    const std::size_t stride = (forms.size() + 99) / 100;
+    int opened = 0;
+    for (std::size_t i = 0; i < forms.size(); i += stride) {
+        SCOPED_TRACE(project + " form " + std::to_string(i));
+        writeFile(file("damaged.qvt"), forms[i]);
+        log.clear();
+        if (!load(file("damaged.qvt"))) {
+            EXPECT_TRUE(log.hasErrors()) << "refused without a word";
+            EXPECT_EQ(frame->getProject(), nullptr);
+            continue;
         }
-        // Some damage is harmless (a pan of 0 instead of 1): the replay must
-        // also have gone through the paths after a good load.
-        EXPECT_GT(opened, 0) << project.filename().string();
+        ++opened;
+        // What opens saves, and what it saved opens to the same bytes.
+        ASSERT_TRUE(frame->saveProject(file("first.qvt"))) << log.errorsText();
+        const std::string first = readFile(file("first.qvt"));
+        ASSERT_TRUE(load(file("first.qvt"))) << log.errorsText();
+        ASSERT_TRUE(frame->saveProject(file("second.qvt"))) << log.errorsText();
+        EXPECT_EQ(readFile(file("second.qvt")), first);
     }
+    // Some damage is harmless (a pan of 0 instead of 1): the replay must also
+    // have gone through the paths after a good load.
+    EXPECT_GT(opened, 0);
     frame->setProjectChanged(false);
     frame->closeProject();
 }
+
+INSTANTIATE_TEST_SUITE_P(Corpus, DamagedProjectReplay, ::testing::ValuesIn(corpusProjectNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param.substr(0, info.param.find('.'));
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+                                 '_');
+                             return name;
+                         });
 
 TEST_F(ProjectFileReplay, ATrackTheProjectDoesNotListIsFreed)
 {
