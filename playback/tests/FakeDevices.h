@@ -58,6 +58,9 @@ public:
     }
 
     double clock = 0.0;
+    // Added to the clock by every read: a running stream clock moves on
+    // between two reads.
+    double readStep = 0.0;
     double latency;
     bool streamOpens = true;
     bool open = false;
@@ -71,11 +74,23 @@ public:
         tick();
     }
 
+    // One block of the audio callback, at the stream clock as it stands.
+    void block()
+    {
+        std::vector<float> output(2 * PlaybackState::blockSize);
+        Sequencer::audioCallback(nullptr, output.data(), PlaybackState::blockSize, playbackState(), clock);
+    }
+
+    int sweepPauses = 0;
+
 protected:
     double streamTime() override
     {
         ++streamTimeReads;
-        return open ? clock : 0.0;
+        if (!open)
+            return 0.0;
+        clock += readStep;
+        return clock;
     }
     bool openStream() override
     {
@@ -87,6 +102,7 @@ protected:
         return true;
     }
     void closeStream() override { open = false; }
+    void sweepPause() override { ++sweepPauses; }
 };
 
 } // namespace playbacktest

@@ -157,8 +157,8 @@ TEST_F(JackPlayback, ModelChangesWhilePlaying)
 }
 
 // A loop shorter than the stream's output latency plays without seeking on
-// every tick: each seek sweeps the notes off for 160 ms, so a thrashing loop
-// would leave the event loop only a few turns in two seconds.
+// every tick (the manual clock of SequencerTest counts the wraps), and the
+// event loop keeps turning.
 TEST_F(JackPlayback, ALoopShorterThanTheLatencyDoesNotThrash)
 {
     sequencer->setLoop(1.0, 1.05);
@@ -169,8 +169,11 @@ TEST_F(JackPlayback, ALoopShorterThanTheLatencyDoesNotThrash)
     while (watch.Time() < 2000) {
         runFor(5);
         ++turns;
-        // The lock to the audio may pull the clock a few ms below the start.
-        EXPECT_GE(sequencer->getTime(), 1.0 - 0.02);
+        // A wait that ends before the callback reports (a late callback)
+        // leaves the clock ahead, and the lock then sets it back to the audio,
+        // up to the output latency less a block below the start: one JACK
+        // period and a tick.
+        EXPECT_GE(sequencer->getTime(), 1.0 - 0.03);
         EXPECT_LT(sequencer->getTime(), 1.05 + 0.2);
     }
     EXPECT_TRUE(sequencer->isStreamOpen());
