@@ -30,8 +30,10 @@ constexpr int yinHighest = 2200;
 int portAudioCallback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
                       PaStreamCallbackFlags, void* user)
 {
+    // A host that leaves the time at 0 gives none.
+    const double now = time && time->currentTime > 0.0 ? time->currentTime : std::nan("");
     Sequencer::audioCallback(static_cast<const float*>(input), static_cast<float*>(output), frames,
-                             *static_cast<PlaybackState*>(user), time ? time->currentTime : 0.0);
+                             *static_cast<PlaybackState*>(user), now);
     return paContinue;
 }
 
@@ -244,6 +246,7 @@ bool Sequencer::audioPosition(double now, double& seconds) const
 {
     if (playback_->reportedSeek.load() != seekTicket_)
         return false;
+    // NaN when the stream gives no time.
     seconds = playback_->audioOrigin.load() + (now - outputLatency_) * playback_->rate.load();
     return true;
 }

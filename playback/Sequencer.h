@@ -44,6 +44,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -174,11 +175,11 @@ public:
 
     // The audio callback's work for one buffer: live pitch of the input (null
     // on an output-only stream), mix, stretch, clocks, interleaved output.
-    // streamTime: the stream's clock when the callback was called. The block
-    // that takes a seek restarts the stretcher, so that nothing mixed before
-    // the seek sounds after it.
+    // streamTime: the stream's clock when the callback was called, NaN when
+    // the stream gives none. The block that takes a seek restarts the
+    // stretcher, so that nothing mixed before the seek sounds after it.
     static void audioCallback(const float* input, float* output, unsigned long frames, PlaybackState& state,
-                              double streamTime = 0.0);
+                              double streamTime = std::numeric_limits<double>::quiet_NaN());
 
     PlaybackState& playbackState() { return *playback_; }
 
@@ -204,7 +205,7 @@ private:
     // Hands a sample position to the callback with a new ticket.
     void requestSeek(double samples);
     // Where the audio is at this stream time, once the block of the latest
-    // seek has reported.
+    // seek has reported (NaN on a stream that gives no time).
     bool audioPosition(double now, double& seconds) const;
     void sendMidiEvents();
     bool sendMessage(const std::vector<unsigned char>& message);

@@ -36,7 +36,7 @@ void Sequencer::tick()
         double countdown = latencyCountdown_ - (now - lastStreamTime_);
         lastStreamTime_ = now;
         double audio;
-        if (audioPosition(now, audio)) {
+        if (audioPosition(now, audio) && !std::isnan(audio)) {
             // The block that took the seek has been handed over: its audio
             // reaches the clock's position this much later, and within one
             // output latency at most.
@@ -82,7 +82,9 @@ void Sequencer::tick()
         // take 0.6 s to go.) Until the seek's block has reported there is
         // nothing to lock to.
         if (audioPosition(now, audio)) {
-            time = audio;
+            // Without a stream time, the pull alone locks the clock.
+            if (!std::isnan(audio))
+                time = audio;
             lockPending_ = false;
             ++clockEpoch_;
             reset = true;

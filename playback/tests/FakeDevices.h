@@ -5,6 +5,7 @@
 #include "playback/MidiPort.h"
 #include "playback/Sequencer.h"
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -74,12 +75,15 @@ public:
         tick();
     }
 
-    // One block of the audio callback, at the stream clock as it stands.
+    // One block of the audio callback, at the stream clock as it stands (or
+    // with no time, as from a host that gives none).
     void block()
     {
         std::vector<float> output(2 * PlaybackState::blockSize);
-        Sequencer::audioCallback(nullptr, output.data(), PlaybackState::blockSize, playbackState(), clock);
+        Sequencer::audioCallback(nullptr, output.data(), PlaybackState::blockSize, playbackState(),
+                                 timed ? clock : std::nan(""));
     }
+    bool timed = true;
 
     int sweepPauses = 0;
 

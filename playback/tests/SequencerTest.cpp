@@ -308,6 +308,27 @@ TEST_F(SequencerTest, AClockAheadOfALateReportIsSetBackAtOnce)
     EXPECT_EQ(midi->sent, (std::vector<Bytes>{{0x90, 62, 100}}));
 }
 
+// A stream that gives no time of its own: the wait lasts the output latency,
+// and the clock is pulled toward the audio from the first offset reported
+// after it started, 1 ms per tick.
+TEST_F(SequencerTest, WithoutAStreamTimeTheWaitLastsTheLatency)
+{
+    sequencer->timed = false;
+    sequencer->seek(1.0);
+    sequencer->play();
+    sequencer->block();
+    sequencer->advance(0.05);
+    EXPECT_EQ(sequencer->getState(), Sequencer::Waiting);
+    sequencer->advance(0.051);
+    ASSERT_EQ(sequencer->getState(), Sequencer::Playing);
+    EXPECT_EQ(sequencer->getTime(), 1.0);
+    sequencer->advance(0.006);
+    EXPECT_NEAR(sequencer->getTime(), 1.006, 1e-9);
+    sequencer->block();   // the clock is behind the two blocks' audio
+    sequencer->advance(0.006);
+    EXPECT_NEAR(sequencer->getTime(), 1.013, 1e-9);
+}
+
 // A sweep pauses after the channels it switched notes off on, not after all
 // sixteen: every seek and loop wrap sweeps, and no tick runs meanwhile.
 TEST_F(SequencerTest, SweepsPauseOnlyAfterChannelsWithNotesToSwitchOff)
