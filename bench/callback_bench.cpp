@@ -1,6 +1,8 @@
 // The whole audio callback per 4096-frame block (92.9 ms): mix of 8 stereo
 // tracks, live pitch of the input, the time stretcher. Goal: under 10 % of
-// the block at rate 0.5.
+// the block at rate 0.5. The block that takes a seek (a loop wrap) also fills
+// the restarted stretcher with the new place, some four blocks of stretching:
+// goal under 25 % of the block at every rate.
 
 #include "model/AudioDataTrack.h"
 #include "model/Project.h"
@@ -18,12 +20,8 @@
 
 namespace {
 
-void BM_AudioCallback(benchmark::State& state)
+std::unique_ptr<Project> eightTracks(const audiotest::TempDir& dir)
 {
-    const float rate = static_cast<float>(state.range(0)) / 100.0f;
-    audiotest::TempDir dir;
-    FakeHost host;
-    host.projectDir = dir.path();
     auto project = std::make_unique<Project>();
     project->addRulerTrack();
     for (int t = 0; t < 8; ++t) {
@@ -33,6 +31,16 @@ void BM_AudioCallback(benchmark::State& state)
         });
         project->importAudio(path);
     }
+    return project;
+}
+
+void BM_AudioCallback(benchmark::State& state)
+{
+    const float rate = static_cast<float>(state.range(0)) / 100.0f;
+    audiotest::TempDir dir;
+    FakeHost host;
+    host.projectDir = dir.path();
+    auto project = eightTracks(dir);
     PlaybackState playback;
     playback.project.store(project.get());
     playback.rate.store(rate);
@@ -54,6 +62,35 @@ void BM_AudioCallback(benchmark::State& state)
     state.counters["realtime_x"] = benchmark::Counter(budget * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AudioCallback)->Arg(50)->Arg(100)->Arg(150)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Every block takes a seek, alternating between two places of the project.
+void BM_SeekBlock(benchmark::State& state)
+{
+    const float rate = static_cast<float>(state.range(0)) / 100.0f;
+    audiotest::TempDir dir;
+    FakeHost host;
+    host.projectDir = dir.path();
+    auto project = eightTracks(dir);
+    PlaybackState playback;
+    playback.project.store(project.get());
+    playback.rate.store(rate);
+    std::vector<float> input(4096, 0.0f), output(2 * 4096);
+    for (int i = 0; i < 4; ++i)
+        Sequencer::audioCallback(input.data(), output.data(), 4096, playback);
+    double worst = 0.0;
+    std::uint32_t seeks = 0;
+    for (auto _ : state) {
+        playback.pendingSeek.store(44100 * (10 + 20 * (++seeks % 2)));
+        const auto start = std::chrono::steady_clock::now();
+        Sequencer::audioCallback(input.data(), output.data(), 4096, playback);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        worst = std::max(worst, seconds);
+        state.SetIterationTime(seconds);
+    }
+    const double budget = 4096.0 / 44100.0;
+    state.counters["worst_%_of_budget"] = 100.0 * worst / budget;
+}
+BENCHMARK(BM_SeekBlock)->Arg(50)->Arg(80)->Arg(100)->Arg(150)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

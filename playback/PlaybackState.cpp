@@ -11,7 +11,7 @@ PlaybackState::PlaybackState()
 std::uint32_t PlaybackState::position() const
 {
     const std::int64_t pending = pendingSeek.load();
-    return pending >= 0 ? static_cast<std::uint32_t>(pending) : samplePosition.load();
+    return pending >= 0 ? seekPosition(pending) : samplePosition.load();
 }
 
 void PlaybackState::nudgeClockOffset(double amount)

@@ -10,6 +10,13 @@
 // (or the stream start takes over, when no stream runs). The scratch buffers
 // and the stretcher belong to the callback while a stream is open; the GUI
 // thread touches them only while no stream is open.
+//
+// Where the audio is, as the scheduler learns it: after every block the
+// callback writes clockOffset, tagged with the clock epoch it read before it
+// read the clock (so the scheduler can tell offsets taken against a clock it
+// has since reset), and audioOrigin, stamped with the stream time; each seek
+// carries a ticket, which the callback hands back in reportedSeek once the
+// block that took the seek has written both.
 
 #include "playback/TimeStretcher.h"
 
@@ -27,12 +34,24 @@ struct PlaybackState {
 
     // Project sample index of the next block the callback mixes.
     std::atomic<std::uint32_t> samplePosition{0};
-    // A sample position set by a seek, taken over by the callback; -1 when none.
+    // A sample position set by a seek, with the seek's ticket (packSeek),
+    // taken over by the callback; -1 when none.
     std::atomic<std::int64_t> pendingSeek{-1};
+    // The ticket of the last seek taken over, once its block has reported.
+    std::atomic<std::uint32_t> reportedSeek{0};
     std::atomic<float> rate{1.0f};
     // Seconds: the scheduler clock minus the audible audio position, written
     // by the callback after every block and nudged by the scheduler.
     std::atomic<double> clockOffset{0.0};
+    // The scheduler raises clockEpoch whenever it sets the clock to the audio
+    // at once; offsetEpoch is the epoch clockOffset was taken in.
+    std::atomic<std::uint32_t> clockEpoch{0};
+    std::atomic<std::uint32_t> offsetEpoch{0};
+    // Seconds: the audio position of the last block (mixed, less what the
+    // stretcher holds) carried back at that block's rate to stream time 0.
+    // At stream time s the audio one output latency L behind the block
+    // sounds: audioOrigin + (s - L) x rate, whenever the callback ran.
+    std::atomic<double> audioOrigin{0.0};
     // Seconds: the scheduler clock, which is the play position.
     std::atomic<double> time{0.0};
     double previousTime = 0.0;   // GUI thread only
@@ -51,6 +70,14 @@ struct PlaybackState {
     // The sample position a reader on the GUI thread should see: a pending
     // seek counts as done.
     std::uint32_t position() const;
+
+    // A pending seek: the ticket (31 bits) above the sample position.
+    static std::int64_t packSeek(std::uint32_t ticket, std::uint32_t position)
+    {
+        return static_cast<std::int64_t>(ticket & 0x7fffffffu) << 32 | position;
+    }
+    static std::uint32_t seekPosition(std::int64_t packed) { return static_cast<std::uint32_t>(packed); }
+    static std::uint32_t seekTicket(std::int64_t packed) { return static_cast<std::uint32_t>(packed >> 32); }
     // Adds to clockOffset without losing the callback's concurrent store.
     void nudgeClockOffset(double amount);
 };

@@ -27,12 +27,26 @@ constexpr int yinWindow = 1023;
 constexpr int yinLowest = 220;
 constexpr int yinHighest = 2200;
 
-int portAudioCallback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+int portAudioCallback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
                       PaStreamCallbackFlags, void* user)
 {
+    // A host that leaves the time at 0 gives none.
+    const double now = time && time->currentTime > 0.0 ? time->currentTime : std::nan("");
     Sequencer::audioCallback(static_cast<const float*>(input), static_cast<float*>(output), frames,
-                             *static_cast<PlaybackState*>(user));
+                             *static_cast<PlaybackState*>(user), now);
     return paContinue;
+}
+
+// n samples from project sample at on into left and right; silence before
+// the project's start (a lead-in may reach back past it).
+void mixFrom(PlaybackState& state, std::int64_t at, int n, float* left, float* right)
+{
+    std::fill(left, left + n, 0.0f);
+    std::fill(right, right + n, 0.0f);
+    const int skip = static_cast<int>(std::clamp<std::int64_t>(-at, 0, n));
+    if (Project* project = state.project.load(); project && skip < n)
+        project->mixAudio(static_cast<std::uint32_t>(at + skip), n - skip, left + skip,
+                          right + skip);   // try-locks: silence while the model is busy
 }
 
 } // namespace
@@ -145,6 +159,9 @@ void Sequencer::play()
     if (state_ == Waiting)
         return;
     reportMissingMidiPort();
+    // The first block of the stream starts the stretcher afresh, and its
+    // report is the one the clock waits for.
+    requestSeek(playback_->position());
     startStream();
     startLatencyWait();
 }
@@ -173,8 +190,7 @@ void Sequencer::seek(double seconds)
         if (playback_->time.load() != seconds)
             return;
     }
-    const double samples = seconds * playback_->sampleRate;
-    playback_->pendingSeek.store(samples > 0 ? static_cast<std::int64_t>(samples) : 0);
+    requestSeek(seconds * playback_->sampleRate);
     if (state_ == Playing)
         startLatencyWait();
     notesOff();
@@ -216,6 +232,24 @@ void Sequencer::setPitchDetection(bool on)
 void Sequencer::setYinThreshold(float threshold)
 {
     playback_->yinThreshold.store(threshold);
+}
+
+void Sequencer::requestSeek(double samples)
+{
+    seekTicket_ = (seekTicket_ + 1) & 0x7fffffffu;
+    const double largest = 4294967295.0;
+    const std::uint32_t position = samples > 0 ? static_cast<std::uint32_t>(std::min(samples, largest)) : 0;
+    lockPending_ = true;
+    playback_->pendingSeek.store(PlaybackState::packSeek(seekTicket_, position));
+}
+
+bool Sequencer::audioPosition(double now, double& seconds) const
+{
+    if (playback_->reportedSeek.load() != seekTicket_)
+        return false;
+    // NaN when the stream gives no time.
+    seconds = playback_->audioOrigin.load() + (now - outputLatency_) * playback_->rate.load();
+    return true;
 }
 
 void Sequencer::startLatencyWait()
@@ -386,11 +420,12 @@ void Sequencer::onClose(wxCloseEvent&)
 // ---------------------------------------------------------------------------
 // Audio callback
 
-void Sequencer::audioCallback(const float* input, float* output, unsigned long frames, PlaybackState& state)
+void Sequencer::audioCallback(const float* input, float* output, unsigned long frames, PlaybackState& state,
+                              double streamTime)
 {
     const std::int64_t seek = state.pendingSeek.exchange(-1);
     if (seek >= 0)
-        state.samplePosition.store(static_cast<std::uint32_t>(seek));
+        state.samplePosition.store(PlaybackState::seekPosition(seek));
 
     const double sampleRate = state.sampleRate;
     if (input && state.pitchDetection.load() &&
@@ -412,22 +447,36 @@ void Sequencer::audioCallback(const float* input, float* output, unsigned long f
     const int n = std::clamp(PlaybackRate::projectSamples(frames, rate), 0, capacity);
     float* left = state.scratchLeft.data();
     float* right = state.scratchRight.data();
-    std::fill(left, left + n, 0.0f);
-    std::fill(right, right + n, 0.0f);
-    const std::uint32_t position = state.samplePosition.load();
-    if (Project* project = state.project.load())
-        project->mixAudio(position, n, left, right);   // try-locks: silence while the model is busy
-
+    std::int64_t position = state.samplePosition.load();
     TimeStretcher& stretcher = *state.stretcher;
+    if (seek >= 0) {
+        // Audio mixed before the seek must not sound after it. A stretched
+        // block is then filled with new material at once, beginning a little
+        // before the seek's position, where the stretcher fades it in.
+        stretcher.restart(n);
+        if (stretcher.wantsRefill())
+            position -= stretcher.leadIn(n);
+        while (stretcher.wantsRefill()) {
+            mixFrom(state, position, n, left, right);
+            stretcher.refill(left, right, n);
+            position += n;
+        }
+    }
+    mixFrom(state, position, n, left, right);
+
     const TimeStretcher::Output out = stretcher.process(left, right, n);
-    const std::uint32_t next = position + static_cast<std::uint32_t>(n);
-    state.samplePosition.store(next);
-    // The samples still inside the stretcher were mixed but not yet played:
-    // the audible position lags the mixed one by the input the stretcher
-    // holds, and by its output backlog, which is output time and so stands
-    // for rate times as many project samples.
-    const double held = stretcher.getInputBacklog() + rate * stretcher.getOutputBacklog();
-    state.clockOffset.store(state.time.load() - (static_cast<double>(next) - held) / sampleRate);
+    const std::int64_t next = position + n;
+    state.samplePosition.store(static_cast<std::uint32_t>(std::max<std::int64_t>(next, 0)));
+    // The samples still inside the stretcher were mixed but not yet played.
+    // (Counted in bypass too, the rings' leftovers from the last stretch put
+    // the MIDI a quarter of a second late at rate 1, reached by a drift.)
+    const double audible = (static_cast<double>(next) - stretcher.heldInput()) / sampleRate;
+    const std::uint32_t epoch = state.clockEpoch.load();
+    state.clockOffset.store(state.time.load() - audible);
+    state.offsetEpoch.store(epoch);
+    state.audioOrigin.store(audible - streamTime * rate);
+    if (seek >= 0)
+        state.reportedSeek.store(PlaybackState::seekTicket(seek));
 
     const unsigned long produced = std::min<unsigned long>(frames, PlaybackState::blockSize);
     for (unsigned long k = 0; k < produced; ++k) {

@@ -44,6 +44,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -143,8 +144,9 @@ public:
     void sendNoteOn(std::uint8_t channel, std::uint8_t velocity, std::uint8_t pitch);
     void sendProgramChange(std::uint8_t channel, std::uint8_t program);
     // Note-off for every note marked sounding, then clears the marks; a
-    // pause of sweepPause after each channel. allNotesOff: every note of
-    // every channel, marks untouched.
+    // pause of sweepPause after each channel that had notes to switch off.
+    // allNotesOff: every note of every channel, a pause after each, marks
+    // untouched.
     void notesOff();
     void allNotesOff();
     bool isSounding(int channel, int pitch) const { return sounding_[channel][pitch] != 0; }
@@ -160,6 +162,12 @@ public:
     // wraps the loop, advances the clock by the stream time at the rate,
     // keeps it locked to the audio, sends the MIDI events of the elapsed
     // window and moves the play position.
+    //
+    // After Play or a seek the clock waits until the audio reaches its
+    // position: one output latency, or, once the block that took the seek has
+    // reported, until the audio it reported reaches the position. The first
+    // lock after that takes the audio position at once; from then on the
+    // clock is pulled toward the audio by 1 ms per tick.
     void tick();
 
     // Asks the engine to close, as a window is asked: the close handler
@@ -169,7 +177,11 @@ public:
 
     // The audio callback's work for one buffer: live pitch of the input (null
     // on an output-only stream), mix, stretch, clocks, interleaved output.
-    static void audioCallback(const float* input, float* output, unsigned long frames, PlaybackState& state);
+    // streamTime: the stream's clock when the callback was called, NaN when
+    // the stream gives none. The block that takes a seek restarts the
+    // stretcher, so that nothing mixed before the seek sounds after it.
+    static void audioCallback(const float* input, float* output, unsigned long frames, PlaybackState& state,
+                              double streamTime = std::numeric_limits<double>::quiet_NaN());
 
     PlaybackState& playbackState() { return *playback_; }
 
@@ -182,6 +194,8 @@ protected:
     // Opens and starts the stream; false when none runs. Tests replace it.
     virtual bool openStream();
     virtual void closeStream();
+    // The pause after a channel of a notes-off sweep; tests count them.
+    virtual void sweepPause();
     void setOutputLatency(double seconds) { outputLatency_ = seconds; }
 
 private:
@@ -190,10 +204,14 @@ private:
     void onTimer(wxTimerEvent& event);
     void startStream();
     void startLatencyWait();
+    // Hands a sample position to the callback with a new ticket.
+    void requestSeek(double samples);
+    // Where the audio is at this stream time, once the block of the latest
+    // seek has reported (NaN on a stream that gives no time).
+    bool audioPosition(double now, double& seconds) const;
     void sendMidiEvents();
     bool sendMessage(const std::vector<unsigned char>& message);
     void reportMissingMidiPort();
-    void sweepPause();
 
     Project* project_ = nullptr;
     int state_ = Stopped;
@@ -211,6 +229,11 @@ private:
     // Scheduler time up to which MIDI events have been sent: a clock pulled
     // back by the lock to the audio must not send them again.
     double sentUntil_ = 0.0;
+    std::uint32_t seekTicket_ = 0;
+    // The clock has not been set to the audio since the last seek; until it
+    // is, the offsets the callback reports are against a clock that waited.
+    bool lockPending_ = true;
+    std::uint32_t clockEpoch_ = 0;
     int inputDevice_ = -1;
     int outputDevice_ = -1;
     void* stream_ = nullptr;       // PaStream

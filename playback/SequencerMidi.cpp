@@ -10,6 +10,7 @@
 
 #include <wx/log.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -32,8 +33,15 @@ void Sequencer::tick()
     PlaybackState& playback = *playback_;
     if (state_ == Waiting) {
         const double now = streamTime();
-        const double countdown = latencyCountdown_ - (now - lastStreamTime_);
+        double countdown = latencyCountdown_ - (now - lastStreamTime_);
         lastStreamTime_ = now;
+        double audio;
+        if (audioPosition(now, audio) && !std::isnan(audio)) {
+            // The block that took the seek has been handed over: its audio
+            // reaches the clock's position this much later, and within one
+            // output latency at most.
+            countdown = std::min((playback.time.load() - audio) / playback.rate.load(), outputLatency_);
+        }
         if (!(countdown < 0.0)) {
             latencyCountdown_ = countdown;
             return;
@@ -51,27 +59,54 @@ void Sequencer::tick()
         double wrapAt = loopEnd_ - outputLatency_;
         if (!(wrapAt > loopStart_))
             wrapAt = loopEnd_;
-        if (playback.time.load() >= wrapAt)
+        if (playback.time.load() >= wrapAt) {
+            // The clock waits for the audio from the loop start as after any
+            // seek. Run on in this tick, it would send the events at the loop
+            // start already, as soon as two reads of the stream time differ.
             seek(loopStart_);
+            return;
+        }
     }
 
     playback.previousTime = playback.time.load();
     const double now = streamTime();
     double time = playback.previousTime + (now - lastStreamTime_) * playback.rate.load();
 
-    // The block the callback has just handed over sounds one output latency
-    // of wall time later, when the clock has moved on by that latency times
-    // the rate: the clock is locked to that point.
-    const double error = playback.clockOffset.load() + outputLatency_ * playback.rate.load();
-    if (std::fabs(error) > clockSlew) {
-        const double step = error > 0.0 ? -clockSlew : clockSlew;
-        time += step;
-        playback.nudgeClockOffset(step);
+    double audio;
+    bool reset = false;
+    if (lockPending_) {
+        // The first lock after Play or a seek takes the audio position at
+        // once: the clock has run from the seek's position since the wait
+        // ended, which put it where the audio is only as far as the wait
+        // matched the device. (Pulled 1 ms per tick, a 100 ms error would
+        // take 0.6 s to go.) Until the seek's block has reported there is
+        // nothing to lock to.
+        if (audioPosition(now, audio)) {
+            // Without a stream time, the pull alone locks the clock.
+            if (!std::isnan(audio))
+                time = audio;
+            lockPending_ = false;
+            ++clockEpoch_;
+            reset = true;
+        }
+    } else if (playback.offsetEpoch.load() == clockEpoch_) {
+        // The block the callback has just handed over sounds one output
+        // latency of wall time later, when the clock has moved on by that
+        // latency times the rate: the clock is locked to that point. Offsets
+        // taken before the clock was last set are left alone.
+        const double error = playback.clockOffset.load() + outputLatency_ * playback.rate.load();
+        if (std::fabs(error) > clockSlew) {
+            const double step = error > 0.0 ? -clockSlew : clockSlew;
+            time += step;
+            playback.nudgeClockOffset(step);
+        }
     }
     lastStreamTime_ = now;
     if (time < 0.0)
         time = 0.0;
     playback.time.store(time);
+    if (reset)
+        playback.clockEpoch.store(clockEpoch_);
 
     sendMidiEvents();
     if (project_)
@@ -153,17 +188,24 @@ void Sequencer::sweepPause()
         std::this_thread::sleep_for(std::chrono::milliseconds(sweepPauseMs_));
 }
 
+// The pause gives a slow device time to take a channel's note-offs; after a
+// channel with nothing to switch off it would only hold up the scheduler,
+// which sweeps at every seek and loop wrap (sixteen pauses are 160 ms during
+// which no tick runs, and the first notes after a wrap would come that late).
 void Sequencer::notesOff()
 {
     for (int channel = 0; channel < 16; ++channel) {
+        bool sent = false;
         for (int pitch = 0; pitch < 128; ++pitch) {
             if (!sounding_[channel][pitch])
                 continue;
             sounding_[channel][pitch] = 0;
             if (!sendMessage({static_cast<unsigned char>(0x80 | channel), static_cast<unsigned char>(pitch), 0}))
                 return;   // the notes not reached stay marked
+            sent = true;
         }
-        sweepPause();
+        if (sent)
+            sweepPause();
     }
 }
 

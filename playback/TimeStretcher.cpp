@@ -42,7 +42,7 @@ TimeStretcher::TimeStretcher(int blockSize_)
       magnitudeLeft(2 * windowSize), magnitudeRight(2 * windowSize),
       phaseLeft(2 * windowSize), phaseRight(2 * windowSize),
       deltaLeft(windowSize), deltaRight(windowSize),
-      frameLeft(windowSize), frameRight(windowSize),
+      frameLeft(windowSize), frameRight(windowSize), fadeLeft(fadeLength), fadeRight(fadeLength),
       window(windowSize), omega(windowSize), hann(windowSize),
       analysisLeft(inRingSize + hop), analysisRight(inRingSize + hop),
       transientCopy(2 * windowSize), onsetFrame(2 * windowSize),
@@ -85,6 +85,21 @@ int TimeStretcher::getOutputBacklog() const
     return outWrap(outWrite - outRead);
 }
 
+double TimeStretcher::heldInput() const
+{
+    if (latency == 0)
+        return 0.0;
+    // Counted from frame start to frame start, the backlogs would put the
+    // read head W / 2 x (1 - n / N) input samples early: a frame lays W input
+    // samples down as W output samples, so what sounds at the read head comes
+    // from the middle of the frames over it, half a window into each. (Left
+    // out, a click came out 9 ms of output before the count said at half
+    // speed and 7 ms after it at 1.5; with it, 2 to 3.5 ms after it at every
+    // ratio.)
+    const double ratio = inputRatio;
+    return getInputBacklog() + ratio * getOutputBacklog() - windowSize / 2.0 * (1.0 - ratio);
+}
+
 float TimeStretcher::effectiveRate(float s) const
 {
     const float P = (30.0f * s - 1.0f) * static_cast<float>(hop) + static_cast<float>(windowSize);
@@ -113,15 +128,23 @@ void TimeStretcher::clearOutput()
     std::fill(outRight.begin(), outRight.end(), 0.0f);
 }
 
-TimeStretcher::Output TimeStretcher::process(float* left, float* right, int n)
+int TimeStretcher::acceptInput(int n, int& valid)
 {
-    const int N = blockSize;
-    int valid = n;
+    valid = n;
     if (n < minInput || n > maxInput) {
         refused.fetch_add(1, std::memory_order_relaxed);
         n = n < minInput ? minInput : maxInput;
         valid = std::clamp(valid, 0, n);
     }
+    return n;
+}
+
+TimeStretcher::Output TimeStretcher::process(float* left, float* right, int n)
+{
+    const int N = blockSize;
+    int valid;
+    n = acceptInput(n, valid);
+    refilling = false;
 
     if (n == N && rateOneBlocks == 10) {
         for (int i = 0; i < N; ++i) {
@@ -141,10 +164,23 @@ TimeStretcher::Output TimeStretcher::process(float* left, float* right, int n)
                 outRingRight[outWrap(outRead + i)] = 0.0f;
             }
         }
+        crossFade(left, right);
         return {left, right};
     }
+
+    stretch(left, right, n, valid);
+    controlOutput();
+    latency = getInputBacklog() + getOutputBacklog();
+    crossFade(outLeft.data(), outRight.data());
+    return {outLeft.data(), outRight.data()};
+}
+
+void TimeStretcher::stretch(const float* left, const float* right, int n, int valid)
+{
+    const int N = blockSize;
     rateOneBlocks = n == N ? rateOneBlocks + 1 : 0;
     bypassBlocks = 0;
+    inputRatio = static_cast<float>(n) / static_cast<float>(N);
     latencyTarget = detectTransients ? latencyWithTransients : latencyWithoutTransients;
 
     const float s = static_cast<float>(N) / static_cast<float>(n);
@@ -235,10 +271,85 @@ TimeStretcher::Output TimeStretcher::process(float* left, float* right, int n)
     idealPos -= static_cast<float>(A);
     if (d > 0)
         inRead = inWrap(inRead + A);
+}
 
-    controlOutput();
+void TimeStretcher::restart(int n)
+{
+    // What would have sounded next is kept for the fade-out. In bypass and
+    // before the output has started nothing is held.
+    fadePending = 0;
+    if (primed && latency > 0) {
+        for (int i = 0; i < fadeLength; ++i) {
+            const int j = outWrap(outRead + 1 + i);
+            fadeLeft[i] = outRingLeft[j] * 0.5f;
+            fadeRight[i] = outRingRight[j] * 0.5f;
+        }
+        fadePending = fadeLength;
+    }
+
+    for (std::vector<float>* v : {&inRingLeft, &inRingRight, &outRingLeft, &outRingRight, &synthPhaseLeft,
+                                  &synthPhaseRight, &magnitudeLeft, &magnitudeRight, &phaseLeft, &phaseRight,
+                                  &deltaLeft, &deltaRight, &frameLeft, &frameRight, &flux, &fluxAverage,
+                                  &onsetSpectra})
+        std::fill(v->begin(), v->end(), 0.0f);
+    std::fill(fftLeft.begin(), fftLeft.end(), 0.0);
+    std::fill(fftRight.begin(), fftRight.end(), 0.0);
+    transientMarks.reset();
+    analysisPos = 0.0f;
+    idealPos = 0.0f;
+    timeDebt = 0;
+    frameAdvance = 0;
+    carriedAdvance = 0;
+    spectrumIndex = 0;
+    fluxRead = 0;
+    fluxWrite = averageLength - 1;
+    markPos = 0;
+    markCursor = 0;
+    onsetSpectrumIndex = 0;
+    inRead = inWrite;
+    // The first frame is read from its first sample.
+    outRead = outWrap(outWrite - 1);
+    latency = 0;
+    steadyOutput = false;
+    // A bypass that follows sets the silent start of a later stretch up, as
+    // after any run of stretched blocks.
+    bypassBlocks = std::min(bypassBlocks, 10);
+    if (n == blockSize)
+        rateOneBlocks = 10;
+    refilling = !bypasses(n);
+    refillsLeft = maxRefills;
+}
+
+void TimeStretcher::refill(const float* left, const float* right, int n)
+{
+    int valid;
+    n = acceptInput(n, valid);
+    if (refillsLeft > 0)
+        --refillsLeft;
+    stretch(left, right, n, valid);
+    primed = true;
     latency = getInputBacklog() + getOutputBacklog();
-    return {outLeft.data(), outRight.data()};
+}
+
+int TimeStretcher::leadIn(int n) const
+{
+    // The output reaches full strength once a window's worth of frames
+    // overlaps, W - hop output samples after the first frame, which begins a
+    // hop before the input. One window of output, in input samples, covers
+    // that with a hop or more to spare at every ratio.
+    return static_cast<int>(static_cast<long>(windowSize) * n / blockSize);
+}
+
+void TimeStretcher::crossFade(float* left, float* right)
+{
+    if (fadePending == 0)
+        return;
+    for (int i = 0; i < fadeLength; ++i) {
+        const float g = (static_cast<float>(i) + 0.5f) / static_cast<float>(fadeLength);
+        left[i] = g * left[i] + (1.0f - g) * fadeLeft[i];
+        right[i] = g * right[i] + (1.0f - g) * fadeRight[i];
+    }
+    fadePending = 0;
 }
 
 void TimeStretcher::writeInput(const float* left, const float* right, int n, int valid)

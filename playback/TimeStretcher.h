@@ -40,6 +40,28 @@ public:
 
     // Samples held inside: input backlog plus output backlog; 0 in bypass.
     int getLatency() const { return latency; }
+    // Project samples taken in that have not sounded yet, up to the next
+    // sample out: the input backlog, and the output backlog, which is output
+    // time and so stands for the last block's n / blockSize times as many
+    // input samples, counted to the middle of the frames. 0 in bypass, where
+    // the rings keep what they held but nothing is waiting in them.
+    double heldInput() const;
+
+    // A seek: forgets every sample it holds, so that nothing mixed before the
+    // seek sounds after it. The old output fades out over the first
+    // fadeLength samples of the next block. At ratio 1 (n = blockSize) there
+    // is nothing left to pay back, and the bypass starts with the next block.
+    // Before a stretched block the caller hands in new material with refill()
+    // while wantsRefill(), beginning leadIn(n) samples before the seek's
+    // position: the block's output is then new material from its first
+    // sample, the first frames fading in over the lead-in, and the seek's
+    // position sounds at full strength.
+    void restart(int n);
+    bool wantsRefill() const { return refilling && refillsLeft > 0 && getOutputBacklog() < latencyTarget; }
+    void refill(const float* left, const float* right, int n);
+    int leadIn(int n) const;
+    // True when process() hands this block back unstretched.
+    bool bypasses(int n) const { return n == blockSize && rateOneBlocks == 10; }
     // Zeroes the output buffers once the caller has copied them.
     void clearOutput();
 
@@ -94,8 +116,16 @@ public:
     static constexpr int fluxRingSize = 120;
     static constexpr int markCount = 90;
     static constexpr int averageLength = 30;
+    static constexpr int fadeLength = 256;
+    static constexpr int maxRefills = 8;
 
 private:
+    // Clamps n to the input range (counting a refused block); the samples
+    // past valid are silence.
+    int acceptInput(int n, int& valid);
+    // One stretched block's input and synthesis frames, without the output.
+    void stretch(const float* left, const float* right, int n, int valid);
+    void crossFade(float* left, float* right);
     void readOutput();
     void writeInput(const float* left, const float* right, int n, int valid);
     void loadFrame(int c);
@@ -113,6 +143,7 @@ private:
     const int minInput;
     const int maxInput;
     int latency = 0;
+    float inputRatio = 1.0f;   // n / blockSize of the last stretched block
     bool primed = false;
     bool steadyOutput = false;
     int frameAdvance = 0;
@@ -134,6 +165,9 @@ private:
     int rateOneBlocks = 10;
     bool detectTransients = true;
     int latencyTarget = 10815;
+    bool refilling = false;
+    int refillsLeft = 0;   // a bound on the work one block may do
+    int fadePending = 0;   // samples of fadeLeft/fadeRight still to fade out
 
     std::vector<float> outLeft, outRight;
     std::vector<float> inRingLeft, inRingRight;
@@ -144,6 +178,7 @@ private:
     std::vector<float> phaseLeft, phaseRight;           // [2][windowSize]
     std::vector<float> deltaLeft, deltaRight;
     std::vector<float> frameLeft, frameRight;
+    std::vector<float> fadeLeft, fadeRight;   // output held before a restart, faded out after it
 
     // Made once; the values are those the formulas give in single precision.
     std::vector<float> window;       // analysis window, also the synthesis window

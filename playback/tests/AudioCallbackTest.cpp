@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -110,12 +111,81 @@ TEST_F(AudioCallback, BusyModelPlaysSilenceAndTheClocksMoveOn)
     release = true;
     gui.join();
     EXPECT_EQ(state.samplePosition.load() - before, 3277u);
-    // The audible position: what was mixed, less what the stretcher holds
-    // (its output backlog in output samples, which play at the rate).
-    const TimeStretcher& stretcher = *state.stretcher;
-    const double inside = stretcher.getInputBacklog() + 0.8f * stretcher.getOutputBacklog();
+    // The audible position: what was mixed, less what the stretcher holds.
+    const double inside = state.stretcher->heldInput();
     EXPECT_GT(inside, 0.0);
     EXPECT_DOUBLE_EQ(state.clockOffset.load(), 10.0 - (state.samplePosition.load() - inside) / 44100.0);
+}
+
+// A seek while a stretch plays: the block that takes it plays nothing of
+// what the stretcher held from the old place (after the fade of its first
+// samples), and the new place sounds in that same block, with no gap of the
+// quarter second the stretcher holds. At rate 1 after a stretch the same.
+// The project: a tone of 1 kHz for 5 s, then silence.
+TEST_F(AudioCallback, ASeekPlaysNothingOfTheOldPlaceAndTheNewAtOnce)
+{
+    const std::string path = dir.file("tone.wav");
+    writeWav(path, 1, 44100, 44100 * 10, [](int, std::int64_t f) -> std::int16_t {
+        return f < 44100 * 5 ? static_cast<std::int16_t>(16000 * std::sin(2 * M_PI * 1000.0 * f / 44100)) : 0;
+    });
+    ProjectTrack* track = project->importAudio(path);
+    track->getAudioDataTrack()->setPan(0.0f);
+    track->getAudioDataTrack()->setVolume(1.0f);
+    auto level = [&](unsigned long from, unsigned long to) {
+        double sum = 0.0;
+        for (unsigned long k = from; k < to; ++k)
+            sum += output[2 * k] * output[2 * k];
+        return std::sqrt(sum / static_cast<double>(to - from));
+    };
+    const int fade = TimeStretcher::fadeLength;
+    const struct {
+        float before, after;   // rate before and at the seek
+    } cases[] = {{0.5f, 0.5f}, {0.8f, 0.8f}, {1.25f, 1.25f}, {1.5f, 1.5f}, {0.8f, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rate " << c.before << " then " << c.after);
+        state.rate.store(c.before);
+        state.pendingSeek.store(44100);
+        for (int i = 0; i < 8; ++i)
+            run();
+        const double tone = level(0, frames);
+        ASSERT_GT(tone, 0.1);
+
+        // Into the silence: after the fade, nothing.
+        state.rate.store(c.after);
+        state.pendingSeek.store(44100 * 7);
+        run();
+        EXPECT_LT(level(fade, frames), 1e-6);
+        EXPECT_GT(level(0, fade / 4), 0.1 * tone);   // the old tone fades, it does not stop dead
+        run();
+        EXPECT_LT(level(0, frames), 1e-6);
+
+        // Back into the tone: it sounds in the block that takes the seek,
+        // from a window's worth of fading in on.
+        state.pendingSeek.store(44100 * 2);
+        run();
+        const double first = level(TimeStretcher::windowSize, frames);
+        for (int i = 0; i < 6; ++i)
+            run();
+        EXPECT_GT(first, 0.7 * level(0, frames));
+    }
+}
+
+// At rate 1 after a stretch the bypass holds nothing, though its rings keep
+// the last stretch's backlog: the clock offset counts no held samples (with
+// them the MIDI drifted a quarter of a second late).
+TEST_F(AudioCallback, TheBypassHoldsNothingForTheClock)
+{
+    addTrack(16384);
+    state.rate.store(0.8f);
+    for (int i = 0; i < 6; ++i)
+        run();
+    state.rate.store(1.0f);
+    for (int i = 0; i < 25; ++i)
+        run();
+    ASSERT_GT(state.stretcher->getOutputBacklog(), 0);
+    state.time.store(3.0);
+    run();
+    EXPECT_DOUBLE_EQ(state.clockOffset.load(), 3.0 - state.samplePosition.load() / 44100.0);
 }
 
 TEST_F(AudioCallback, TakesOverAPendingSeekAtTheBlockStart)
@@ -179,6 +249,8 @@ TEST_F(AudioCallback, AllocatesNothing)
     for (float rate : {1.0f, 0.5f, 0.75f, 1.25f, 1.5f, 1.0f})
         for (int i = 0; i < 12; ++i) {
             state.rate.store(rate);
+            if (i % 5 == 4)
+                state.pendingSeek.store(44100 * (i % 3));   // the stretcher restarts and refills
             run(tone.data());
         }
     allocationcount::setCounting(false);

@@ -5,6 +5,7 @@
 #include "playback/MidiPort.h"
 #include "playback/Sequencer.h"
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -58,6 +59,9 @@ public:
     }
 
     double clock = 0.0;
+    // Added to the clock by every read: a running stream clock moves on
+    // between two reads.
+    double readStep = 0.0;
     double latency;
     bool streamOpens = true;
     bool open = false;
@@ -71,11 +75,26 @@ public:
         tick();
     }
 
+    // One block of the audio callback, at the stream clock as it stands (or
+    // with no time, as from a host that gives none).
+    void block()
+    {
+        std::vector<float> output(2 * PlaybackState::blockSize);
+        Sequencer::audioCallback(nullptr, output.data(), PlaybackState::blockSize, playbackState(),
+                                 timed ? clock : std::nan(""));
+    }
+    bool timed = true;
+
+    int sweepPauses = 0;
+
 protected:
     double streamTime() override
     {
         ++streamTimeReads;
-        return open ? clock : 0.0;
+        if (!open)
+            return 0.0;
+        clock += readStep;
+        return clock;
     }
     bool openStream() override
     {
@@ -87,6 +106,7 @@ protected:
         return true;
     }
     void closeStream() override { open = false; }
+    void sweepPause() override { ++sweepPauses; }
 };
 
 } // namespace playbacktest

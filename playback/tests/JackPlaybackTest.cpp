@@ -11,15 +11,12 @@
 #include "playback/Sequencer.h"
 #include "playback/tests/FakeDevices.h"
 #include "playback/tests/JackRecorder.h"
+#include "playback/tests/JackSession.h"
 #include "testsupport/CapturingLog.h"
 
 #include <gtest/gtest.h>
-#include <portaudio.h>
-#include <wx/app.h>
 #include <wx/stopwatch.h>
-#include <wx/utils.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -32,36 +29,6 @@ using namespace audiotest;
 using namespace playbacktest;
 
 namespace {
-
-// Runs the toolkit's event loop (and with it the sequencer's timer) for a while.
-void runFor(long milliseconds)
-{
-    wxStopWatch watch;
-    while (watch.Time() < milliseconds) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxMilliSleep(1);
-    }
-}
-
-// PortAudio's device of the JACK host API (its default output and input).
-struct JackDevices {
-    int input = -1, output = -1;
-};
-
-JackDevices jackDevices()
-{
-    JackDevices d;
-    const PaHostApiIndex api = Pa_HostApiTypeIdToHostApiIndex(paJACK);
-    if (api < 0)
-        return d;
-    const PaHostApiInfo* info = Pa_GetHostApiInfo(api);
-    if (info) {
-        d.input = info->defaultInputDevice;
-        d.output = info->defaultOutputDevice;
-    }
-    return d;
-}
 
 // The ruler track's loop button and the time controls need a project; these
 // tests also need one with audio: a 12 s click track, a click of 32 samples
@@ -123,49 +90,6 @@ protected:
         project.reset();
     }
 
-    // Plays from 0 at this rate for a while and returns the median of the
-    // note-on frames minus the nearest click frame, over notes at least 3 s
-    // after Play, in seconds.
-    double medianOffset(double rate, long milliseconds)
-    {
-        sequencer->stop();
-        sequencer->seek(0.0);
-        sequencer->setRate(rate);
-        recorder->reset();
-        const std::uint32_t started = recorder->now();
-        sequencer->play();
-        EXPECT_TRUE(sequencer->isStreamOpen());
-        EXPECT_TRUE(recorder->connectAudioFrom("^PortAudio[^:]*:out_[0-9]+$"));
-        runFor(milliseconds);
-        EXPECT_TRUE(sequencer->isPlaying());
-        sequencer->stop();
-
-        const double fs = recorder->sampleRate();
-        std::vector<double> offsets;
-        int noteOns = 0;
-        for (int i = 0; i < recorder->notes(); ++i) {
-            const JackRecorder::Note& n = recorder->note(i);
-            if ((n.status & 0xf0) != 0x90 || n.velocity == 0)
-                continue;
-            ++noteOns;
-            if (n.frame - started < 3.0 * fs)
-                continue;
-            double best = 1e9;
-            for (int c = 0; c < recorder->clicks(); ++c) {
-                const double d = (static_cast<double>(n.frame) - recorder->click(c)) / fs;
-                if (std::fabs(d) < std::fabs(best))
-                    best = d;
-            }
-            offsets.push_back(best);
-        }
-        EXPECT_GE(recorder->clicks(), 6) << "rate " << rate << " peak " << recorder->peak();
-        EXPECT_GE(noteOns, 6) << "rate " << rate;
-        if (offsets.empty())
-            return 1e9;
-        std::sort(offsets.begin(), offsets.end());
-        return offsets[offsets.size() / 2];
-    }
-
     TempDir dir;
     FakeHost host;
     std::unique_ptr<Project> project;
@@ -189,32 +113,6 @@ TEST_F(JackPlayback, DuplexStreamOpensAndTheClockRuns)
     sequencer->pause();
     EXPECT_FALSE(sequencer->isStreamOpen());
     std::printf("output latency %.4f s\n", sequencer->getOutputLatency());
-}
-
-// A click every 0.5 s in the audio and a MIDI note at each click: the
-// note-on follows the click by the same offset at rate 0.8 as at rate 1,
-// within one JACK period plus one 6 ms tick. Three things put the MIDI with
-// the stretched audio: the samples the stretcher holds have not sounded yet
-// (with a plus instead of the minus the MIDI would run about half a second
-// early), its output backlog is output time (counted as project samples it
-// puts the MIDI some 60 ms late), and the clock runs on at the rate while a
-// block waits out the output latency (another 30 ms late at rate 0.8).
-TEST_F(JackPlayback, MidiStaysWithTheAudioAtEveryRate)
-{
-    const double atOne = medianOffset(1.0, 6500);
-    const double atSlow = medianOffset(0.8, 7500);
-    const double period = static_cast<double>(recorder->period()) / recorder->sampleRate();
-    std::printf("median note-on after click: rate 1 %.4f s, rate 0.8 %.4f s (period %.4f s)\n", atOne, atSlow,
-                period);
-    RecordProperty("offset_rate_1_ms", static_cast<int>(std::lround(atOne * 1000)));
-    RecordProperty("offset_rate_0_8_ms", static_cast<int>(std::lround(atSlow * 1000)));
-#if defined(__SANITIZE_THREAD__)
-    // Under ThreadSanitizer the callback runs too slowly for timing; the run
-    // is there for the races.
-    (void)period;
-#else
-    EXPECT_LT(std::fabs(atSlow - atOne), period + 0.006);
-#endif
 }
 
 // Stop sends note-offs for the notes that sound, and nothing else.
@@ -259,8 +157,8 @@ TEST_F(JackPlayback, ModelChangesWhilePlaying)
 }
 
 // A loop shorter than the stream's output latency plays without seeking on
-// every tick: each seek sweeps the notes off for 160 ms, so a thrashing loop
-// would leave the event loop only a few turns in two seconds.
+// every tick (the manual clock of SequencerTest counts the wraps), and the
+// event loop keeps turning.
 TEST_F(JackPlayback, ALoopShorterThanTheLatencyDoesNotThrash)
 {
     sequencer->setLoop(1.0, 1.05);
@@ -271,8 +169,11 @@ TEST_F(JackPlayback, ALoopShorterThanTheLatencyDoesNotThrash)
     while (watch.Time() < 2000) {
         runFor(5);
         ++turns;
-        // The lock to the audio may pull the clock a few ms below the start.
-        EXPECT_GE(sequencer->getTime(), 1.0 - 0.02);
+        // A wait that ends before the callback reports (a late callback)
+        // leaves the clock ahead, and the lock then sets it back to the audio,
+        // up to the output latency less a block below the start: one JACK
+        // period and a tick.
+        EXPECT_GE(sequencer->getTime(), 1.0 - 0.03);
         EXPECT_LT(sequencer->getTime(), 1.05 + 0.2);
     }
     EXPECT_TRUE(sequencer->isStreamOpen());

@@ -54,6 +54,30 @@ protected:
         ASSERT_EQ(sequencer->getState(), Sequencer::Playing);
     }
 
+    // Play with the audio running: the first block reports, the wait ends,
+    // the clock takes the audio position, and one more block reports against
+    // the clock so set.
+    void playUntilLocked()
+    {
+        sequencer->play();
+        sequencer->block();
+        for (int i = 0; i < 200 && sequencer->getState() != Sequencer::Playing; ++i)
+            sequencer->advance(0.001);
+        ASSERT_EQ(sequencer->getState(), Sequencer::Playing);
+        sequencer->advance(0.001);
+        sequencer->block();
+    }
+
+    // Where the audio is at the stream clock, from what the callback reported
+    // after its last block (what it had mixed, less what the stretcher holds,
+    // at the stream time it was called) and the output latency.
+    double audioAt(double reportedAt, double now) const
+    {
+        const PlaybackState& state = sequencer->playbackState();
+        const double mixed = (state.samplePosition.load() - state.stretcher->heldInput()) / 44100.0;
+        return mixed + (now - reportedAt - sequencer->latency) * state.rate.load();
+    }
+
     static MidiEvent note(int kind, int pitch, int velocity = 100, int channel = 0)
     {
         MidiEvent e;
@@ -155,7 +179,7 @@ TEST_F(SequencerTest, TheClockRunsFromTheTickEndingTheWait)
 TEST_F(SequencerTest, ClockSlewsTowardTheAudio)
 {
     sequencer->seek(1.0);
-    playUntilPlaying();
+    playUntilLocked();
     PlaybackState& state = sequencer->playbackState();
     const struct {
         double error, change;
@@ -167,9 +191,14 @@ TEST_F(SequencerTest, ClockSlewsTowardTheAudio)
         EXPECT_NEAR(sequencer->getTime() - before, 0.006 + c.change, 1e-9) << c.error;
         EXPECT_NEAR(state.clockOffset.load(), -sequencer->latency + c.error + c.change, 1e-9) << c.error;
     }
+    // The wait ends before the block of the seek to 0 reports (a late
+    // callback); the lock then finds the audio short of 0 and the clock stops
+    // at 0.
     sequencer->seek(0.0);
     sequencer->advance(0.2);
-    state.clockOffset.store(1.0);
+    ASSERT_EQ(sequencer->getState(), Sequencer::Playing);
+    sequencer->block();
+    ASSERT_LT(audioAt(sequencer->clock, sequencer->clock), 0.0);
     sequencer->advance(0.0);
     EXPECT_EQ(sequencer->getTime(), 0.0);
 }
@@ -180,8 +209,9 @@ TEST_F(SequencerTest, ClockSlewsTowardTheAudio)
 TEST_F(SequencerTest, APulledBackClockSendsNothingTwice)
 {
     sequencer->seek(1.0);
-    playUntilPlaying();
-    script = {{1.0025, note(MidiEvent::NoteOn, 62)}};
+    playUntilLocked();
+    const double now = sequencer->getTime();
+    script = {{now + 0.0025, note(MidiEvent::NoteOn, 62)}};
     windows.clear();
     PlaybackState& state = sequencer->playbackState();
     for (int i = 0; i < 20; ++i) {
@@ -196,6 +226,125 @@ TEST_F(SequencerTest, APulledBackClockSendsNothingTwice)
     EXPECT_EQ(noteOns, 1);
 }
 
+// After Play or a seek the clock stands at the position until the audio
+// reaches it, as the callback's report of the block that took the seek says,
+// and then takes the audio position at once: neither the output latency nor
+// the pull of 1 ms per tick decides. The report made while the clock stood
+// does not pull it afterwards. Also when the scheduler was held up (a long
+// sweep, a busy GUI) past the moment the audio arrived.
+TEST_F(SequencerTest, TheClockWaitsForTheAudioAndThenTakesItsPosition)
+{
+    const struct {
+        float rate;
+        double seekTo;
+        double stall;   // stream seconds before the first tick after the block
+    } cases[] = {{1.0f, 2.0, 0.0}, {0.5f, 3.0, 0.0}, {0.8f, 1.0, 0.0}, {1.5f, 4.0, 0.0}, {1.0f, 2.0, 0.3},
+                 {0.8f, 1.0, 0.3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rate " << c.rate << " seek " << c.seekTo << " stall " << c.stall);
+        sequencer->stop();
+        sequencer->setRate(c.rate);
+        sequencer->seek(c.seekTo - 1.0);
+        playUntilLocked();
+        sequencer->advance(0.05);
+
+        script = {{c.seekTo, note(MidiEvent::NoteOn, 65)}, {c.seekTo + 0.01, note(MidiEvent::NoteOn, 66)}};
+        sequencer->seek(c.seekTo);
+        midi->sent.clear();
+        sequencer->advance(0.004);
+        sequencer->block();
+        const double reportedAt = sequencer->clock;
+        ASSERT_LT(audioAt(reportedAt, reportedAt), c.seekTo);
+        int ticks = 0;
+        sequencer->advance(c.stall);
+        while (sequencer->getState() == Sequencer::Waiting && ticks++ < 500) {
+            EXPECT_LT(audioAt(reportedAt, sequencer->clock), c.seekTo);
+            EXPECT_EQ(sequencer->getTime(), c.seekTo);
+            sequencer->advance(0.001);
+        }
+        ASSERT_EQ(sequencer->getState(), Sequencer::Playing);
+        const double audio = audioAt(reportedAt, sequencer->clock);
+        EXPECT_GE(audio, c.seekTo);
+        EXPECT_NEAR(sequencer->getTime(), audio, 1e-9);
+        // The note at the seek position goes out as the audio gets there; the
+        // one 10 ms on only then if the scheduler came late.
+        ASSERT_FALSE(midi->sent.empty());
+        EXPECT_EQ(midi->sent[0], (Bytes{0x90, 65, 100}));
+        EXPECT_EQ(midi->sent.size(), audio >= c.seekTo + 0.01 ? 2u : 1u);
+        // Until the next block reports, the clock runs at the rate, unpulled.
+        for (int i = 0; i < 3; ++i) {
+            const double before = sequencer->getTime();
+            sequencer->advance(0.006);
+            EXPECT_NEAR(sequencer->getTime() - before, 0.006 * c.rate, 1e-9);
+        }
+    }
+}
+
+// When the wait ends before the block of the seek has reported (a callback
+// that came late), the clock runs from the seek position, and the report,
+// once it comes, sets it back to the audio at once. What was sent is not
+// sent again.
+TEST_F(SequencerTest, AClockAheadOfALateReportIsSetBackAtOnce)
+{
+    sequencer->seek(1.0);
+    playUntilLocked();
+    sequencer->advance(0.05);
+    script = {{2.0, note(MidiEvent::NoteOn, 60)}, {2.01, note(MidiEvent::NoteOn, 61)},
+              {2.03, note(MidiEvent::NoteOn, 62)}};
+    sequencer->seek(2.0);
+    for (int i = 0; i < 20; ++i)
+        sequencer->advance(0.006);
+    ASSERT_EQ(sequencer->getState(), Sequencer::Playing);
+    const double ran = sequencer->getTime();
+    ASSERT_GT(ran, 2.01);
+    sequencer->block();
+    const double reportedAt = sequencer->clock;
+    sequencer->advance(0.0);
+    EXPECT_NEAR(sequencer->getTime(), audioAt(reportedAt, sequencer->clock), 1e-9);
+    EXPECT_LT(sequencer->getTime(), ran - 0.02);
+    midi->sent.clear();
+    while (sequencer->getTime() < 2.05)
+        sequencer->advance(0.006);
+    EXPECT_EQ(midi->sent, (std::vector<Bytes>{{0x90, 62, 100}}));
+}
+
+// A stream that gives no time of its own: the wait lasts the output latency,
+// and the clock is pulled toward the audio from the first offset reported
+// after it started, 1 ms per tick.
+TEST_F(SequencerTest, WithoutAStreamTimeTheWaitLastsTheLatency)
+{
+    sequencer->timed = false;
+    sequencer->seek(1.0);
+    sequencer->play();
+    sequencer->block();
+    sequencer->advance(0.05);
+    EXPECT_EQ(sequencer->getState(), Sequencer::Waiting);
+    sequencer->advance(0.051);
+    ASSERT_EQ(sequencer->getState(), Sequencer::Playing);
+    EXPECT_EQ(sequencer->getTime(), 1.0);
+    sequencer->advance(0.006);
+    EXPECT_NEAR(sequencer->getTime(), 1.006, 1e-9);
+    sequencer->block();   // the clock is behind the two blocks' audio
+    sequencer->advance(0.006);
+    EXPECT_NEAR(sequencer->getTime(), 1.013, 1e-9);
+}
+
+// A sweep pauses after the channels it switched notes off on, not after all
+// sixteen: every seek and loop wrap sweeps, and no tick runs meanwhile.
+TEST_F(SequencerTest, SweepsPauseOnlyAfterChannelsWithNotesToSwitchOff)
+{
+    sequencer->sendNoteOn(0, 100, 60);
+    sequencer->sendNoteOn(0, 100, 64);
+    sequencer->sendNoteOn(9, 100, 36);
+    sequencer->sweepPauses = 0;
+    sequencer->seek(1.0);
+    EXPECT_EQ(sequencer->sweepPauses, 2);
+    sequencer->seek(2.0);
+    EXPECT_EQ(sequencer->sweepPauses, 2);
+    sequencer->allNotesOff();
+    EXPECT_EQ(sequencer->sweepPauses, 18);
+}
+
 // The loop wraps one output latency before its end, through a seek that
 // switches sounding notes off and waits out the latency again; a loop shorter
 // than the latency wraps at its end instead of on every tick.
@@ -207,17 +356,27 @@ TEST_F(SequencerTest, LoopWrapsOneLatencyEarlyAndShortLoopsDoNotThrash)
     sequencer->seek(3.85);
     playUntilPlaying();
     sequencer->playbackState().clockOffset.store(-sequencer->latency);
-    script = {{3.95, note(MidiEvent::NoteOn, 64)}};
+    script = {{3.95, note(MidiEvent::NoteOn, 64)}, {2.0, note(MidiEvent::NoteOn, 67)}};
     sequencer->sendNoteOn(1, 90, 70);
     for (int i = 0; i < 10 && sequencer->getTime() < 3.9; ++i)
         sequencer->advance(0.006);
     EXPECT_GE(sequencer->getTime(), 3.9);
+    // The wrap waits for the audio from the loop start like any seek, though
+    // the stream clock has moved on between the tick's reads of it: the note
+    // at the loop start is not sent yet.
+    sequencer->readStep = 1e-5;
     sequencer->advance(0.006);
+    sequencer->readStep = 0.0;
     EXPECT_EQ(sequencer->getState(), Sequencer::Waiting);
     EXPECT_DOUBLE_EQ(sequencer->getTime(), 2.0);
     EXPECT_FALSE(sequencer->isSounding(1, 70));
-    for (const Bytes& m : midi->sent)
+    for (const Bytes& m : midi->sent) {
         EXPECT_NE(m, (Bytes{0x90, 64, 100})) << "an event after the wrap point was sent";
+        EXPECT_NE(m, (Bytes{0x90, 67, 100})) << "the loop start's event was sent before the wait";
+    }
+    sequencer->advance(sequencer->latency + 0.001);
+    sequencer->advance(0.006);
+    EXPECT_TRUE(sequencer->isSounding(0, 67));
 
     CapturingLog log;
     sequencer->setLoop(1.0, 1.0);

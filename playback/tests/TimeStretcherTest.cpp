@@ -104,6 +104,7 @@ TEST(TimeStretcher, RateOneCountersAfterAStretch)
         const TimeStretcher::Output out = stretcher.process(left.data(), right.data(), N);
         EXPECT_EQ(out.left, left.data()) << b;
         EXPECT_EQ(stretcher.getLatency(), 0);
+        EXPECT_EQ(stretcher.heldInput(), 0.0);
         EXPECT_EQ(stretcher.getBypassBlocks(), b) << b;
     }
     const int backlog = stretcher.getOutputBacklog();
@@ -113,6 +114,102 @@ TEST(TimeStretcher, RateOneCountersAfterAStretch)
     std::vector<float> left(2 * N / 3, 0.25f), right = left;
     const TimeStretcher::Output out = stretcher.process(left.data(), right.data(), static_cast<int>(left.size()));
     EXPECT_TRUE(std::all_of(out.left, out.left + N / 2, [](float v) { return v == 0.0f; }));
+}
+
+// A restart (a seek) forgets all the stretcher holds: the next block is new
+// material only, but for its first fadeLength samples, where what would have
+// come next fades out. A stretched block asks for new material first, a
+// bounded number of blocks of it; at ratio 1 the bypass takes over at once.
+TEST(TimeStretcher, ARestartForgetsWhatItHeld)
+{
+    const int fade = TimeStretcher::fadeLength;
+    for (double rate : {0.5, 0.8, 1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(rate);
+        TimeStretcher stretcher(N), twin(N);
+        SineFeed feed(stretcher), same(twin);
+        feed.blocks(0.8, 8);
+        same.blocks(0.8, 8);
+        const int n = PlaybackRate::projectSamples(N, rate);
+        stretcher.restart(n);
+        EXPECT_EQ(stretcher.bypasses(n), rate == 1.0);
+        int refills = 0;
+        for (; stretcher.wantsRefill(); ++refills) {
+            std::vector<float> left(n), right(n);
+            stretcher.refill(left.data(), right.data(), n);
+        }
+        EXPECT_EQ(refills > 0, rate != 1.0);
+        EXPECT_LE(refills, TimeStretcher::maxRefills);
+        // Silence from here on; the twin shows what would have come next.
+        std::vector<float> left(n), right(n), twinLeft(n), twinRight(n);
+        const TimeStretcher::Output out = stretcher.process(left.data(), right.data(), n);
+        const TimeStretcher::Output next = twin.process(twinLeft.data(), twinRight.data(), n);
+        ASSERT_GT(std::fabs(next.left[0]) + std::fabs(next.left[1]), 0.0f);
+        for (int i = 0; i < N; ++i) {
+            const float g = i < fade ? (i + 0.5f) / fade : 1.0f;
+            ASSERT_FLOAT_EQ(out.left[i], (1.0f - g) * next.left[i]) << i;
+            ASSERT_FLOAT_EQ(out.right[i], (1.0f - g) * next.right[i]) << i;
+        }
+        for (int b = 0; b < 4; ++b) {
+            std::fill(left.begin(), left.end(), 0.0f);
+            std::fill(right.begin(), right.end(), 0.0f);
+            const TimeStretcher::Output later = stretcher.process(left.data(), right.data(), n);
+            EXPECT_TRUE(std::all_of(later.left, later.left + N, [](float v) { return v == 0.0f; })) << b;
+        }
+        EXPECT_EQ(stretcher.heldInput() > 0.0, rate != 1.0);
+    }
+}
+
+// The clock puts the MIDI where heldInput() says the audio is: a click fed
+// in must come out there. Onsets (where a click first rises above 0.05, its
+// peak being 0.2 to 0.5 after the stretch) come out within 4.5 ms of output
+// time of that place on average at every ratio (2 to 3.5 ms after it), each
+// one within 8 ms, the vocoder's smearing of a click over its frames.
+// (Counting the backlogs from frame start to frame start, the average was 9
+// ms before it at half speed and 7 ms after it at 1.5.)
+TEST(TimeStretcher, AClickComesOutWhereTheHeldInputSays)
+{
+    const long spacing = 22050;
+    for (double rate : {0.5, 0.8, 1.25, 1.5}) {
+        SCOPED_TRACE(rate);
+        TimeStretcher stretcher(N);
+        const int n = PlaybackRate::projectSamples(N, rate);
+        std::vector<float> out;
+        std::vector<double> at;   // input position of every output sample, as heldInput() puts it
+        long position = 0;
+        for (int b = 0; b < 200; ++b) {
+            std::vector<float> left(n);
+            for (int i = 0; i < n; ++i)
+                left[i] = (position + i) % spacing < 32 ? 0.9f : 0.0f;
+            std::vector<float> right = left;
+            const TimeStretcher::Output o = stretcher.process(left.data(), right.data(), n);
+            position += n;
+            const double next = position - stretcher.heldInput();
+            for (int k = 0; k < N; ++k) {
+                out.push_back(o.left[k]);
+                at.push_back(next - (N - k) * static_cast<double>(n) / N);
+            }
+            stretcher.clearOutput();
+        }
+        double sum = 0.0;
+        int clicks = 0;
+        long quiet = 0;
+        for (std::size_t j = 0; j < out.size(); ++j) {
+            if (std::fabs(out[j]) < 0.05f) {
+                ++quiet;
+                continue;
+            }
+            if (quiet > 4410 && at[j] > spacing) {
+                const double click = std::round(at[j] / spacing) * spacing;
+                const double error = (at[j] - click) * N / n / sampleRate;   // seconds of output
+                EXPECT_LT(std::fabs(error), 0.008) << "click at " << click;
+                sum += error;
+                ++clicks;
+            }
+            quiet = 0;
+        }
+        ASSERT_GE(clicks, 15);
+        EXPECT_LT(std::fabs(sum / clicks), 0.0045);
+    }
 }
 
 // A steady sine keeps its pitch and a steady level at every rate of the
