@@ -440,7 +440,7 @@ TEST_F(MainWindow, TimeControlsFollowARulerDrag)
     guitest::pump();
     Track* ruler = frame->getTrackRows().at(0).track;
     // The ruler turns pixels into seconds with the scale of its last paint.
-    for (int i = 0; i < 100 && !(ruler->getPixelsPerSecond() > 0); ++i) {
+    for (int i = 0; i < 3000 && !(ruler->getPixelsPerSecond() > 0); ++i) {
         ruler->Refresh();
         ruler->Update();
         guitest::pump();

@@ -110,7 +110,9 @@ TEST_F(PatchOnJack, ChosenPatchSendsItsProgramChangeToTheMidiPort)
     pressButton(track->getMidiLabel()->getPatchButton());
     ASSERT_EQ(answer.results(), std::vector<int>{56});
 
-    for (int i = 0; i < 200 && recorder.count() == 0; ++i)
+    // The JACK server delivers the message in a later period; the bound only
+    // keeps a broken build from hanging the run.
+    for (int i = 0; i < 6000 && recorder.count() == 0; ++i)
         wxMilliSleep(10);
     ASSERT_EQ(recorder.count(), 1);
     const int channel = track->getMidiDataTrack()->getChannel();

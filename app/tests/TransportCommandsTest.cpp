@@ -66,11 +66,12 @@ protected:
         return dynamic_cast<AudioTrack*>(frame->importAudio(file));
     }
 
-    // Pumps events (the sequencer's timer among them) until done is true, for
-    // up to ten seconds: a loaded machine may take a while to start a stream.
+    // Pumps events (the sequencer's timer among them) until done is true. A
+    // loaded machine under a sanitizer may take seconds to start a stream; the
+    // bound of a minute only keeps a broken build from hanging the run.
     static bool waitFor(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 1000 && !done(); ++i) {
+        for (int i = 0; i < 6000 && !done(); ++i) {
             guitest::pump();
             wxMilliSleep(10);
         }

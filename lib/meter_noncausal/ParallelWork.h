@@ -18,9 +18,11 @@ unsigned analysisThreads();
 
 // Calls piece(i) once for every i in [0, count), in ascending order of i
 // across the threads, and returns when all calls have returned. When a
-// piece throws, pieces not yet started are skipped and the first exception
-// is rethrown here after the other threads have stopped. Extra threads that
-// cannot be started leave their share to the others.
+// piece throws, every thread finishes the piece it runs and starts no other
+// once the exception has been caught (other threads may start pieces while
+// it unwinds); the first exception caught is rethrown here after all threads
+// have stopped. Extra threads that cannot be started leave their share to
+// the others.
 void forEachInParallel(std::size_t count, const std::function<void(std::size_t)>& piece);
 
 } // namespace meterTracker

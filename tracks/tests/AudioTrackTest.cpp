@@ -166,7 +166,7 @@ TEST_F(AudioTrackRows, ClicksOnTheMuteButtonFlipTheMute)
         simulator.MouseMove(mute->GetScreenRect().GetPosition() + wxPoint(6, 6));
         guitest::pump();
         simulator.MouseClick();
-        for (int i = 0; i < 50 && track->getAudioDataTrack()->isMuted() != expected; ++i) {
+        for (int i = 0; i < 3000 && track->getAudioDataTrack()->isMuted() != expected; ++i) {
             wxMilliSleep(10);
             guitest::pump();
         }

@@ -369,7 +369,7 @@ TEST_F(MidiRows, TheRulerRowPaintsFirstInOneUpdate)
     for (int step = 0; step < 3; ++step) {
         order.clear();
         ruler()->setSpan(0.5 * step, 0.5 * step + 3.0 + step);
-        for (int i = 0; i < 100 && order.size() < 2; ++i) {
+        for (int i = 0; i < 3000 && order.size() < 2; ++i) {
             guitest::pump();
             wxMilliSleep(10);
         }

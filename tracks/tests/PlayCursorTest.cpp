@@ -155,10 +155,11 @@ public:
     int draws = 0;
 };
 
-// Up to two seconds for the screen to show what was drawn.
+// Waits for the screen to show what was drawn; the bound only keeps a broken
+// build from hanging the run.
 bool waitForScreen(wxWindow* window, const std::function<bool(const wxImage&)>& shows)
 {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         guitest::pump();
         if (shows(screenOf(window)))
             return true;

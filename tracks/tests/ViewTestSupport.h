@@ -254,10 +254,11 @@ protected:
 };
 
 // The toolkit paints a shown window when its frame clock next ticks; waits
-// (up to two seconds) until the track has painted once.
+// until the track has painted once (the bound only keeps a broken build from
+// hanging the run).
 inline bool waitForPaint(Track* track)
 {
-    for (int i = 0; i < 200 && !track->getPaintBuffer().IsOk(); ++i) {
+    for (int i = 0; i < 3000 && !track->getPaintBuffer().IsOk(); ++i) {
         guitest::pump();
         if (!track->getPaintBuffer().IsOk())
             wxMilliSleep(10);

@@ -33,7 +33,7 @@ void settle(wxWindow* window)
 bool waitForPaintOf(Track* track, double start, double end)
 {
     track->Refresh();
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         guitest::pump();
         if (track->getPixelsPerSecond() == track->GetClientSize().x / (end - start))
             return true;

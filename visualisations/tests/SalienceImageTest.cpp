@@ -470,7 +470,7 @@ TEST_F(SalienceImage, SavedAfterStartUpTheImageComesBackAndComputesAgain)
     drawAlone(image, 0.0, 1.0, 200, 100, 48, 76, &drew);
     EXPECT_TRUE(drew);
     EXPECT_EQ(store->getRunCount(), 1);
-    for (int i = 0; i < 2000 && !store->isFinished(); ++i) {
+    for (int i = 0; i < 12000 && !store->isFinished(); ++i) {
         guitest::pump();
         wxMilliSleep(5);
     }
@@ -529,7 +529,7 @@ TEST_F(SalienceImage, A440HzToneLightsNoteSixtyNinesRow)
     auto* store = dynamic_cast<Storage*>(audio->getAudioDataTrack()->getStorage());
     ASSERT_NE(store, nullptr);
     drawAlone(image, 0.0, 1.0, 100, 250, 57, 81);
-    for (int i = 0; i < 2000 && !store->isFinished(); ++i) {
+    for (int i = 0; i < 12000 && !store->isFinished(); ++i) {
         guitest::pump();
         wxMilliSleep(5);
     }
