@@ -44,6 +44,8 @@ public:
     }
 
     bool ok() const { return client && input; }
+    // The server connects ports at its next period: MIDI sent before that is lost.
+    bool connected() const { return input && jack_port_connected(input) > 0; }
     int count() const { return received.load(); }
     std::array<unsigned char, 2> message(int i) const { return messages[static_cast<size_t>(i)]; }
 
@@ -92,6 +94,10 @@ TEST_F(PatchOnJack, ChosenPatchSendsItsProgramChangeToTheMidiPort)
             selected = true;
         }
     ASSERT_TRUE(selected) << "the sequencer lists no port of the recorder";
+    // The bound only keeps a broken build from hanging the run.
+    for (int i = 0; i < 6000 && !recorder.connected(); ++i)
+        wxMilliSleep(10);
+    ASSERT_TRUE(recorder.connected());
 
     guitest::sendMenuCommand(frame, MainFrame::ID_NewMidiTrack);
     auto* track = dynamic_cast<MidiTrack*>(frame->getTrackRows().back().track);

@@ -115,6 +115,7 @@ public:
     MidiSink& operator=(const MidiSink&) = delete;
 
     bool ok() const { return client && port; }
+    // The server changes its connections at its next period, not when asked.
     bool isConnected() const { return port && jack_port_connected(port) > 0; }
 
 private:
@@ -281,8 +282,9 @@ TEST_F(TransportCommands, MidiPreferencesListThePortsAndTheChoiceIsUsed)
     EXPECT_EQ(frame->getSequencer(), sequencer);
     EXPECT_EQ(sequencer->getMidiPort(), sinkB);
     EXPECT_TRUE(sequencer->isMidiOk());
-    // Our output now feeds that sink, and only that one.
-    EXPECT_TRUE(second.isConnected());
+    // Our output now feeds that sink, and only that one (the old port was
+    // disconnected before the new one was connected).
+    EXPECT_TRUE(waitFor([&] { return second.isConnected(); }));
     EXPECT_FALSE(first.isConnected());
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }

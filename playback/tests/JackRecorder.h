@@ -45,6 +45,9 @@ public:
     bool ok() const { return client && audioIn && midiIn; }
     std::string audioPortName() const { return jack_port_name(audioIn); }
     std::string midiPortName() const { return jack_port_name(midiIn); }
+    // The server puts a new connection in place at its next period; MIDI
+    // sent before that is lost.
+    bool midiConnected() const { return midiIn && jack_port_connected(midiIn) > 0; }
     std::uint32_t now() const { return jack_frame_time(client); }
     std::uint32_t sampleRate() const { return jack_get_sample_rate(client); }
     std::uint32_t period() const { return jack_get_buffer_size(client); }

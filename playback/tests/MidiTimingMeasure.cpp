@@ -19,16 +19,12 @@
 #include "playback/tests/JackSession.h"
 
 #include <gtest/gtest.h>
-#include <wx/app.h>
-#include <wx/stopwatch.h>
-#include <wx/utils.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -162,20 +158,6 @@ protected:
         project.reset();
     }
 
-    // Runs the event loop until the condition holds (false after the timeout).
-    bool runUntil(const std::function<bool()>& condition, long timeoutMs)
-    {
-        wxStopWatch watch;
-        while (!condition()) {
-            if (watch.Time() > timeoutMs)
-                return false;
-            wxTheApp->ProcessPendingEvents();
-            wxYield();
-            wxMilliSleep(1);
-        }
-        return true;
-    }
-
     bool playingPast(double seconds) { return sequencer->isPlaying() && sequencer->getTime() >= seconds; }
 
     // One run at this rate: Play from 0, a seek to 5 s, a seek into the loop
@@ -186,7 +168,6 @@ protected:
         sequencer->clearLoop();
         sequencer->seek(playFrom);
         sequencer->setRate(rate);
-        const long timeout = static_cast<long>(1000 * (segmentLength + 2.0) / rate);
         std::vector<Segment> segments;
         recorder->reset();
 
@@ -194,11 +175,11 @@ protected:
         sequencer->play();
         ASSERT_TRUE(sequencer->isStreamOpen());
         ASSERT_TRUE(recorder->connectAudioFrom("^PortAudio[^:]*:out_[0-9]+$"));
-        ASSERT_TRUE(runUntil([&] { return playingPast(playFrom + segmentLength); }, timeout));
+        ASSERT_TRUE(runUntil([&] { return playingPast(playFrom + segmentLength); }));
 
         segments.push_back({AfterSeek, seekTo, recorder->now()});
         sequencer->seek(seekTo);
-        ASSERT_TRUE(runUntil([&] { return playingPast(seekTo + segmentLength); }, timeout));
+        ASSERT_TRUE(runUntil([&] { return playingPast(seekTo + segmentLength); }));
 
         sequencer->setLoop(loopStart, loopEnd);
         segments.push_back({AfterSeek, loopStart, recorder->now()});
@@ -226,8 +207,7 @@ protected:
                 }
                 last = now;
                 return seen > wraps;
-            },
-            static_cast<long>(1000 * (wraps + 2) * (loopEnd - loopStart + 1.0) / rate)));
+            }));
         sequencer->stop();
         runFor(100);
 
