@@ -10,6 +10,7 @@
 #include "playback/AudioSettingsDialog.h"
 #include "playback/MidiConfDia.h"
 #include "playback/Sequencer.h"
+#include "playback/tests/JackClient.h"
 #include "testsupport/CapturingLog.h"
 #include "testsupport/GuiTest.h"
 #include "testsupport/ModalAnswer.h"
@@ -98,7 +99,7 @@ class MidiSink {
 public:
     explicit MidiSink(const char* name)
     {
-        client = jack_client_open(name, JackNoStartServer, nullptr);
+        client = playbacktest::openTestClient(name);
         if (client)
             port = jack_port_register(client, "input", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         if (port)

@@ -95,7 +95,8 @@ protected:
     }
 
     // The notes the recorder has received up to a marker sent now: one port
-    // delivers in order, so everything sent before the marker is among them.
+    // delivers in order, so everything sent before the marker is among them
+    // (unless the recording has a gap).
     std::vector<JackRecorder::Note> notesSentSoFar()
     {
         const JackRecorder::Note marker{0, 0x9f, 127, 1};
@@ -104,16 +105,23 @@ protected:
         };
         sequencer->sendNoteOn(marker.status & 0x0f, marker.velocity, marker.pitch);
         std::vector<JackRecorder::Note> notes;
-        const bool arrived = runUntil([&] {
+        runUntil([&] {
             for (int i = static_cast<int>(notes.size()); i < recorder->notes(); ++i)
                 notes.push_back(recorder->note(i));
-            return !notes.empty() && isMarker(notes.back());
+            return (!notes.empty() && isMarker(notes.back())) || gapInRecording();
         });
-        EXPECT_TRUE(arrived) << "the marker note never reached the recorder";
-        if (arrived)
+        if (!notes.empty() && isMarker(notes.back()))
             notes.pop_back();
+        else if (!gapInRecording())
+            ADD_FAILURE() << "the marker note never reached the recorder";
         return notes;
     }
+
+    // On a starved machine the server may have gone on without the recorder:
+    // notes sent meanwhile are lost, and a test of what arrived can tell
+    // nothing.
+    bool gapInRecording() const { return recorder->missedPeriods() > 0; }
+    static constexpr const char* gapMessage = "the recorder missed periods of the JACK server (a starved machine)";
 
     TempDir dir;
     FakeHost host;
@@ -151,11 +159,13 @@ TEST_F(JackPlayback, StopSwitchesOffTheSoundingNotesOnly)
         for (int i = 0; i < recorder->notes(); ++i)
             if (recorder->note(i).status == 0x80 && recorder->note(i).velocity == 100)
                 return true;
-        return false;
+        return gapInRecording();
     })) << "the schedule's first note-off never arrived";
     sequencer->sendNoteOn(3, 90, 50);
     sequencer->stop();
     const std::vector<JackRecorder::Note> notes = notesSentSoFar();
+    if (gapInRecording())
+        GTEST_SKIP() << gapMessage;
 
     using Key = std::pair<int, int>;   // channel, pitch
     std::set<Key> sounding, sweep;
@@ -228,8 +238,11 @@ TEST_F(JackPlayback, ALoopShorterThanTheLatencyDoesNotThrash)
     const int wraps = seeksSince() - 2;
     ASSERT_GE(wraps, wanted);
 
+    const std::vector<JackRecorder::Note> notes = notesSentSoFar();
+    if (gapInRecording())
+        GTEST_SKIP() << gapMessage;
     int loopStarts = 0;
-    for (const JackRecorder::Note& n : notesSentSoFar())
+    for (const JackRecorder::Note& n : notes)
         loopStarts += n.status == 0x90 && n.pitch == 62 && n.velocity == 100;
     // The pass that was playing at the stop may have sent it too.
     EXPECT_GE(loopStarts, wraps);
@@ -255,6 +268,20 @@ TEST_F(JackPlayback, LivePitchOfTheInput)
 {
     struct Tone {
         pid_t pid = 0;
+        bool start()
+        {
+            char program[] = "jack_simple_client";
+            char* argv[] = {program, nullptr};
+            return posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) == 0;
+        }
+        // A client the busy server refused has given up.
+        bool exited()
+        {
+            if (pid <= 0 || waitpid(pid, nullptr, WNOHANG) != pid)
+                return false;
+            pid = 0;
+            return true;
+        }
         ~Tone()
         {
             if (pid > 0) {
@@ -263,14 +290,14 @@ TEST_F(JackPlayback, LivePitchOfTheInput)
             }
         }
     } tone;
-    char program[] = "jack_simple_client";
-    char* argv[] = {program, nullptr};
-    if (posix_spawnp(&tone.pid, program, nullptr, nullptr, argv, environ) != 0)
+    if (!tone.start())
         GTEST_SKIP() << "jack_simple_client not available";
     sequencer->play();
     ASSERT_TRUE(sequencer->hasInput());
     // The client's port exists once it has started.
     ASSERT_TRUE(runUntil([&] {
+        if (tone.exited())
+            tone.start();
         return recorder->connectPorts("^jack_simple_client:output1$", "^PortAudio[^:]*:in_[0-9]+$");
     }));
     // Blocks that held the tone only in part, or a tone the busy client
