@@ -17,6 +17,18 @@
 
 namespace {
 
+// The least height the toolkit draws the control at: the size a control
+// was made with is its best size to the toolkit library, not what GTK needs.
+int leastToolkitHeight(wxWindow* control)
+{
+    const wxSize given = control->GetMinSize();
+    control->SetMinSize(wxSize(given.x, -1));
+    control->InvalidateBestSize();
+    const int least = control->GetBestSize().y;
+    control->SetMinSize(given);
+    return least;
+}
+
 const wxEventType scrollEventTypes[] = {
     wxEVT_SCROLL_TOP,      wxEVT_SCROLL_BOTTOM,   wxEVT_SCROLL_LINEUP,
     wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP,   wxEVT_SCROLL_PAGEDOWN,
@@ -146,7 +158,9 @@ void MainFrame::createControls()
     yScrollBar->Enable(false);
     // The bar stretches with the window; it must not hold the window taller
     // than the stored size, or the zoom slider under it falls off the bottom.
-    yScrollBar->SetMinSize(wxSize(24, 20));
+    // Below the least length GTK draws a scroll bar at, GTK complains of a
+    // negative size and draws it wrongly.
+    yScrollBar->SetMinSize(wxSize(24, std::max(20, leastToolkitHeight(yScrollBar))));
     yColumn->Add(yScrollBar, 1, wxALIGN_CENTER_HORIZONTAL, 0);
 
     yScaleSlider = new wxSlider(this, ID_YScaleSlider, 20, 1, 40, wxDefaultPosition, wxSize(24, 100),
@@ -163,6 +177,9 @@ void MainFrame::createControls()
 
     Layout();
     GetSizer()->Fit(this);
+    // A stored or dragged size smaller than the columns' least sizes would
+    // squeeze the controls below what the toolkit can draw.
+    GetSizer()->SetSizeHints(this);
 }
 
 void MainFrame::createMenus()

@@ -9,6 +9,7 @@
 #include "model/MidiImportUi.h"
 #include "model/MidiLoadFailure.h"
 #include "model/ProjectHost.h"
+#include "model/ProjectTrack.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>

@@ -176,3 +176,34 @@ TEST_F(ToolkitWarnings, ManyRowsOfEveryViewKindLayOutWithoutToolkitWarnings)
     const std::string errors = capture.finish();
     EXPECT_EQ(linesWith(errors, {"Negative content", "Gtk-CRITICAL"}), "");
 }
+
+// A window stored smaller than its controls need (dragged small, or a
+// settings file from elsewhere) opens at the least size that still draws
+// every control: at 200 pixels the row scroll bar once got a negative height
+// when the window first showed.
+TEST_F(ToolkitWarnings, AWindowStoredTooSmallOpensWithoutToolkitWarnings)
+{
+    guitest::closeWindow(frame);
+    {
+        std::ofstream settings(std::string(home.file(".Korbelt").fn_str()));
+        settings << "[window]\nwidth=1024\nheight=150\n";
+    }
+    StandardErrorCapture capture(std::string(home.file("stderr.txt").fn_str()));
+    frame = createMainWindow();
+    frame->newProject();
+    frame->addAudioTrack("a", 0.5f, 0.8f);
+    frame->layoutTracks();
+    Track* ruler = frame->getTrackRows().at(0).track;
+    ruler->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    ASSERT_TRUE(waitForFrame(ruler));
+
+    const std::string errors = capture.finish();
+    EXPECT_EQ(linesWith(errors, {"Negative content", "Gtk-CRITICAL"}), "");
+    auto* rowScrollBar = static_cast<wxScrollBar*>(frame->FindWindow("yScrollBar"));
+    ASSERT_NE(rowScrollBar, nullptr);
+    EXPECT_GE(rowScrollBar->GetSize().y, rowScrollBar->GetMinSize().y);
+    EXPECT_GE(frame->GetSize().y, frame->GetMinSize().y);
+}

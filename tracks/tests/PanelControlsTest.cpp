@@ -4,6 +4,7 @@
 // kind of view that adds controls to it.
 
 #include "tracks/MidiTrack.h"
+#include "tracks/TrackLabel.h"
 #include "tracks/tests/ViewTestSupport.h"
 #include "visualisations/BandAccents.h"
 #include "visualisations/Drumtrans.h"
