@@ -11,8 +11,7 @@
 #include "playback/PlaybackState.h"
 #include "playback/Sequencer.h"
 #include "playback/tests/FakeDevices.h"
-#include "playback/tests/JackRecorder.h"
-#include "playback/tests/JackSession.h"
+#include "playback/tests/ClickSession.h"
 #include "testsupport/CapturingLog.h"
 
 #include <gtest/gtest.h>
@@ -43,28 +42,14 @@ protected:
         if (!recorder->ok())
             GTEST_SKIP() << "no JACK server";
         host.projectDir = dir.path();
-        project = std::make_unique<Project>();
-        project->addRulerTrack();
-        const std::string path = dir.file("clicks.wav");
-        writeWav(path, 1, 44100, 44100 * 12, [](int, std::int64_t f) -> std::int16_t {
-            return (f % 22050) < 32 ? 30000 : 0;
-        });
-        ProjectTrack* track = project->importAudio(path);
-        track->getAudioDataTrack()->setPan(0.0f);
-        track->getAudioDataTrack()->setVolume(1.0f);
+        project = clickTrackProject(dir.file("clicks.wav"), [](std::int64_t f) { return f % 22050 < 32; });
+        ASSERT_NE(project->getAudioTrack(0), nullptr);
 
         // Built after the recorder, so its MIDI input is a port to open.
         sequencer = new Sequencer;
         sequencer->setProject(project.get());
-        const JackDevices devices = jackDevices();
-        ASSERT_GE(devices.output, 0) << "PortAudio lists no JACK device";
-        sequencer->setDevices(devices.input, devices.output);
-        const wxArrayString ports = sequencer->getMidiOutputNames();
-        for (std::size_t i = 0; i < ports.size(); ++i)
-            if (ports[i].Contains("korbelt-recorder:midi_in")) {
-                sequencer->selectMidiOutput(static_cast<std::uint8_t>(i));
-                ASSERT_TRUE(runUntil([this] { return recorder->midiConnected(); }));
-            }
+        std::string failure;
+        ASSERT_TRUE(playIntoRecorder(*sequencer, *recorder, failure)) << failure;
         sequencer->setEventSource([](double start, double duration) {
             std::vector<MidiEvent> events;
             for (int k = static_cast<int>(std::ceil(start / 0.5)); k * 0.5 < start + duration; ++k) {

@@ -9,14 +9,12 @@
 // click and note. It checks the goal: from 0.5 s after Play, a seek or a wrap
 // on, every note within one JACK period plus one scheduler tick of its click.
 
-#include "model/AudioDataTrack.h"
 #include "model/MidiEvent.h"
 #include "model/Project.h"
 #include "model/tests/AudioTestFiles.h"
 #include "model/tests/FakeViews.h"
 #include "playback/Sequencer.h"
-#include "playback/tests/JackRecorder.h"
-#include "playback/tests/JackSession.h"
+#include "playback/tests/ClickSession.h"
 
 #include <gtest/gtest.h>
 
@@ -108,28 +106,16 @@ protected:
         if (!recorder->ok())
             GTEST_SKIP() << "no JACK server";
         host.projectDir = dir.path();
-        project = std::make_unique<Project>();
-        project->addRulerTrack();
-        const std::string path = dir.file("clicks.wav");
-        writeWav(path, 1, 44100, 44100 * 12, [](int, std::int64_t f) -> std::int16_t {
+        project = clickTrackProject(dir.file("clicks.wav"), [](std::int64_t f) {
             const std::int64_t step = static_cast<std::int64_t>(spacing * 44100);
-            const int k = static_cast<int>(f / step);
-            return f % step < 32 && clicked(k) ? 30000 : 0;
+            return f % step < 32 && clicked(static_cast<int>(f / step));
         });
-        ProjectTrack* track = project->importAudio(path);
-        track->getAudioDataTrack()->setPan(0.0f);
-        track->getAudioDataTrack()->setVolume(1.0f);
+        ASSERT_NE(project->getAudioTrack(0), nullptr);
 
         sequencer = new Sequencer;
         sequencer->setProject(project.get());
-        const JackDevices devices = jackDevices();
-        ASSERT_GE(devices.output, 0) << "PortAudio lists no JACK device";
-        sequencer->setDevices(devices.input, devices.output);
-        const wxArrayString ports = sequencer->getMidiOutputNames();
-        for (std::size_t i = 0; i < ports.size(); ++i)
-            if (ports[i].Contains("korbelt-recorder:midi_in"))
-                sequencer->selectMidiOutput(static_cast<std::uint8_t>(i));
-        ASSERT_TRUE(sequencer->isMidiOk());
+        std::string failure;
+        ASSERT_TRUE(playIntoRecorder(*sequencer, *recorder, failure)) << failure;
         sequencer->setEventSource([](double start, double duration) {
             std::vector<MidiEvent> events;
             auto add = [&](int kind, int k) {
