@@ -4,6 +4,7 @@
 
 #include "model/MidiDataTrack.h"
 #include "playback/Sequencer.h"
+#include "playback/tests/JackClient.h"
 #include "testsupport/ModalAnswer.h"
 #include "tracks/MidiTrack.h"
 #include "tracks/MidiTrackLabel.h"
@@ -23,12 +24,14 @@ using namespace viewtest;
 
 namespace programtest {
 
-// Records the two-byte messages (program changes) arriving at one MIDI input.
+// Records the two-byte messages (program changes) arriving at one MIDI input,
+// and counts the periods the server went on without it (on a starved machine:
+// what arrived meanwhile is lost).
 class ProgramRecorder {
 public:
     ProgramRecorder()
     {
-        client = jack_client_open("korbelt-programs", JackNoStartServer, nullptr);
+        client = playbacktest::openTestClient("korbelt-programs");
         if (!client)
             return;
         input = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
@@ -44,13 +47,21 @@ public:
     }
 
     bool ok() const { return client && input; }
+    // The server connects ports at its next period: MIDI sent before that is lost.
+    bool connected() const { return input && jack_port_connected(input) > 0; }
     int count() const { return received.load(); }
+    int missedPeriods() const { return missed.load(); }
     std::array<unsigned char, 2> message(int i) const { return messages[static_cast<size_t>(i)]; }
 
 private:
     static int process(jack_nframes_t frames, void* self)
     {
         auto* recorder = static_cast<ProgramRecorder*>(self);
+        const jack_nframes_t start = jack_last_frame_time(recorder->client);
+        if (recorder->running && start != recorder->nextStart)
+            recorder->missed.fetch_add(1, std::memory_order_relaxed);
+        recorder->running = true;
+        recorder->nextStart = start + frames;
         void* buffer = jack_port_get_buffer(recorder->input, frames);
         const jack_nframes_t events = jack_midi_get_event_count(buffer);
         for (jack_nframes_t e = 0; e < events; ++e) {
@@ -70,6 +81,9 @@ private:
     jack_port_t* input = nullptr;
     std::array<std::array<unsigned char, 2>, 64> messages{};
     std::atomic<int> received{0};
+    std::atomic<int> missed{0};
+    bool running = false;             // process thread only
+    jack_nframes_t nextStart = 0;     // process thread only
 };
 
 } // namespace programtest
@@ -92,6 +106,10 @@ TEST_F(PatchOnJack, ChosenPatchSendsItsProgramChangeToTheMidiPort)
             selected = true;
         }
     ASSERT_TRUE(selected) << "the sequencer lists no port of the recorder";
+    // The bound only keeps a broken build from hanging the run.
+    for (int i = 0; i < 6000 && !recorder.connected(); ++i)
+        wxMilliSleep(10);
+    ASSERT_TRUE(recorder.connected());
 
     guitest::sendMenuCommand(frame, MainFrame::ID_NewMidiTrack);
     auto* track = dynamic_cast<MidiTrack*>(frame->getTrackRows().back().track);
@@ -107,13 +125,16 @@ TEST_F(PatchOnJack, ChosenPatchSendsItsProgramChangeToTheMidiPort)
         });
         return static_cast<int>(guitest::ModalAnswer::KeepRunning);
     });
+    const int missedBefore = recorder.missedPeriods();
     pressButton(track->getMidiLabel()->getPatchButton());
     ASSERT_EQ(answer.results(), std::vector<int>{56});
 
     // The JACK server delivers the message in a later period; the bound only
     // keeps a broken build from hanging the run.
-    for (int i = 0; i < 6000 && recorder.count() == 0; ++i)
+    for (int i = 0; i < 6000 && recorder.count() == 0 && recorder.missedPeriods() == missedBefore; ++i)
         wxMilliSleep(10);
+    if (recorder.count() == 0 && recorder.missedPeriods() > missedBefore)
+        GTEST_SKIP() << "the recorder missed periods of the JACK server (a starved machine)";
     ASSERT_EQ(recorder.count(), 1);
     const int channel = track->getMidiDataTrack()->getChannel();
     EXPECT_EQ(recorder.message(0)[0], 0xC0 | channel);

@@ -10,6 +10,7 @@
 #include "playback/AudioSettingsDialog.h"
 #include "playback/MidiConfDia.h"
 #include "playback/Sequencer.h"
+#include "playback/tests/JackClient.h"
 #include "testsupport/CapturingLog.h"
 #include "testsupport/GuiTest.h"
 #include "testsupport/ModalAnswer.h"
@@ -98,7 +99,7 @@ class MidiSink {
 public:
     explicit MidiSink(const char* name)
     {
-        client = jack_client_open(name, JackNoStartServer, nullptr);
+        client = playbacktest::openTestClient(name);
         if (client)
             port = jack_port_register(client, "input", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         if (port)
@@ -115,6 +116,7 @@ public:
     MidiSink& operator=(const MidiSink&) = delete;
 
     bool ok() const { return client && port; }
+    // The server changes its connections at its next period, not when asked.
     bool isConnected() const { return port && jack_port_connected(port) > 0; }
 
 private:
@@ -281,8 +283,9 @@ TEST_F(TransportCommands, MidiPreferencesListThePortsAndTheChoiceIsUsed)
     EXPECT_EQ(frame->getSequencer(), sequencer);
     EXPECT_EQ(sequencer->getMidiPort(), sinkB);
     EXPECT_TRUE(sequencer->isMidiOk());
-    // Our output now feeds that sink, and only that one.
-    EXPECT_TRUE(second.isConnected());
+    // Our output now feeds that sink, and only that one (the old port was
+    // disconnected before the new one was connected).
+    EXPECT_TRUE(waitFor([&] { return second.isConnected(); }));
     EXPECT_FALSE(first.isConnected());
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }

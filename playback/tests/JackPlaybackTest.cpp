@@ -8,18 +8,19 @@
 #include "model/Project.h"
 #include "model/tests/AudioTestFiles.h"
 #include "model/tests/FakeViews.h"
+#include "playback/PlaybackState.h"
 #include "playback/Sequencer.h"
 #include "playback/tests/FakeDevices.h"
-#include "playback/tests/JackRecorder.h"
-#include "playback/tests/JackSession.h"
+#include "playback/tests/ClickSession.h"
 #include "testsupport/CapturingLog.h"
 
 #include <gtest/gtest.h>
-#include <wx/stopwatch.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <set>
+#include <utility>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -41,26 +42,14 @@ protected:
         if (!recorder->ok())
             GTEST_SKIP() << "no JACK server";
         host.projectDir = dir.path();
-        project = std::make_unique<Project>();
-        project->addRulerTrack();
-        const std::string path = dir.file("clicks.wav");
-        writeWav(path, 1, 44100, 44100 * 12, [](int, std::int64_t f) -> std::int16_t {
-            return (f % 22050) < 32 ? 30000 : 0;
-        });
-        ProjectTrack* track = project->importAudio(path);
-        track->getAudioDataTrack()->setPan(0.0f);
-        track->getAudioDataTrack()->setVolume(1.0f);
+        project = clickTrackProject(dir.file("clicks.wav"), [](std::int64_t f) { return f % 22050 < 32; });
+        ASSERT_NE(project->getAudioTrack(0), nullptr);
 
         // Built after the recorder, so its MIDI input is a port to open.
         sequencer = new Sequencer;
         sequencer->setProject(project.get());
-        const JackDevices devices = jackDevices();
-        ASSERT_GE(devices.output, 0) << "PortAudio lists no JACK device";
-        sequencer->setDevices(devices.input, devices.output);
-        const wxArrayString ports = sequencer->getMidiOutputNames();
-        for (std::size_t i = 0; i < ports.size(); ++i)
-            if (ports[i].Contains("korbelt-recorder:midi_in"))
-                sequencer->selectMidiOutput(static_cast<std::uint8_t>(i));
+        std::string failure;
+        ASSERT_TRUE(playIntoRecorder(*sequencer, *recorder, failure)) << failure;
         sequencer->setEventSource([](double start, double duration) {
             std::vector<MidiEvent> events;
             for (int k = static_cast<int>(std::ceil(start / 0.5)); k * 0.5 < start + duration; ++k) {
@@ -90,6 +79,35 @@ protected:
         project.reset();
     }
 
+    // The notes the recorder has received up to a marker sent now: one port
+    // delivers in order, so everything sent before the marker is among them
+    // (unless the recording has a gap).
+    std::vector<JackRecorder::Note> notesSentSoFar()
+    {
+        const JackRecorder::Note marker{0, 0x9f, 127, 1};
+        const auto isMarker = [&marker](const JackRecorder::Note& n) {
+            return n.status == marker.status && n.pitch == marker.pitch;
+        };
+        sequencer->sendNoteOn(marker.status & 0x0f, marker.velocity, marker.pitch);
+        std::vector<JackRecorder::Note> notes;
+        runUntil([&] {
+            for (int i = static_cast<int>(notes.size()); i < recorder->notes(); ++i)
+                notes.push_back(recorder->note(i));
+            return (!notes.empty() && isMarker(notes.back())) || gapInRecording();
+        });
+        if (!notes.empty() && isMarker(notes.back()))
+            notes.pop_back();
+        else if (!gapInRecording())
+            ADD_FAILURE() << "the marker note never reached the recorder";
+        return notes;
+    }
+
+    // On a starved machine the server may have gone on without the recorder:
+    // notes sent meanwhile are lost, and a test of what arrived can tell
+    // nothing.
+    bool gapInRecording() const { return recorder->missedPeriods() > 0; }
+    static constexpr const char* gapMessage = "the recorder missed periods of the JACK server (a starved machine)";
+
     TempDir dir;
     FakeHost host;
     std::unique_ptr<Project> project;
@@ -98,7 +116,7 @@ protected:
 };
 
 // PortAudio over JACK opens the duplex stream, reports its output latency,
-// and the scheduler's timer ends the latency wait.
+// and the scheduler's timer ends the latency wait and runs the clock.
 TEST_F(JackPlayback, DuplexStreamOpensAndTheClockRuns)
 {
     CapturingLog log;
@@ -106,30 +124,50 @@ TEST_F(JackPlayback, DuplexStreamOpensAndTheClockRuns)
     EXPECT_TRUE(sequencer->isStreamOpen());
     EXPECT_TRUE(sequencer->hasInput());
     EXPECT_GT(sequencer->getOutputLatency(), 0.0);
-    runFor(1000);
-    EXPECT_TRUE(sequencer->isPlaying());
-    EXPECT_GT(sequencer->getTime(), 0.3);
+    EXPECT_TRUE(runUntil([&] { return sequencer->isPlaying() && sequencer->getTime() > 0.3; }))
+        << "state " << sequencer->getState() << ", clock " << sequencer->getTime();
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
     sequencer->pause();
     EXPECT_FALSE(sequencer->isStreamOpen());
     std::printf("output latency %.4f s\n", sequencer->getOutputLatency());
 }
 
-// Stop sends note-offs for the notes that sound, and nothing else.
+// Stop sends note-offs for the notes that sound, and nothing else: a note
+// previewed on channel 4, and whichever note of the schedule had gone out
+// without its note-off yet; not the first note, which the schedule has
+// switched off already (the stop may come at any later point of the
+// schedule). The sweep's note-offs have velocity 0, the schedule's 100.
 TEST_F(JackPlayback, StopSwitchesOffTheSoundingNotesOnly)
 {
     sequencer->play();
-    runFor(300);
+    ASSERT_TRUE(runUntil([&] {
+        for (int i = 0; i < recorder->notes(); ++i)
+            if (recorder->note(i).status == 0x80 && recorder->note(i).velocity == 100)
+                return true;
+        return gapInRecording();
+    })) << "the schedule's first note-off never arrived";
     sequencer->sendNoteOn(3, 90, 50);
-    runFor(100);
-    recorder->reset();
     sequencer->stop();
-    runFor(100);
-    std::vector<int> offs;
-    for (int i = 0; i < recorder->notes(); ++i)
-        if ((recorder->note(i).status & 0xf0) == 0x80)
-            offs.push_back(recorder->note(i).status << 8 | recorder->note(i).pitch);
-    EXPECT_EQ(offs, (std::vector<int>{0x83 << 8 | 50}));
+    const std::vector<JackRecorder::Note> notes = notesSentSoFar();
+    if (gapInRecording())
+        GTEST_SKIP() << gapMessage;
+
+    using Key = std::pair<int, int>;   // channel, pitch
+    std::set<Key> sounding, sweep;
+    for (const JackRecorder::Note& n : notes) {
+        const Key key{n.status & 0x0f, n.pitch};
+        if ((n.status & 0xf0) == 0x80 && n.velocity == 0) {
+            EXPECT_TRUE(sweep.insert(key).second) << "switched off twice: " << testing::PrintToString(key);
+        } else {
+            EXPECT_TRUE(sweep.empty()) << "sent after the sweep: " << testing::PrintToString(key);
+            if ((n.status & 0xf0) == 0x90)
+                sounding.insert(key);
+            else
+                sounding.erase(key);
+        }
+    }
+    EXPECT_EQ(sounding.count(Key{3, 50}), 1u);
+    EXPECT_EQ(sweep, sounding);
 }
 
 // The GUI thread mutes, solos, seeks and changes the rate while the stream
@@ -139,11 +177,9 @@ TEST_F(JackPlayback, ModelChangesWhilePlaying)
     ProjectTrack* track = project->getAudioTrack(0);
     AudioDataTrack* data = track->getAudioDataTrack();
     sequencer->play();
-    wxStopWatch watch;
-    int step = 0;
-    while (watch.Time() < 10000) {
+    for (int step = 0; step < 200; ++step) {
         runFor(50);
-        switch (step++ % 6) {
+        switch (step % 6) {
         case 0: data->toggleMute(); break;
         case 1: project->setSolo(track, true); break;
         case 2: project->setSolo(track, false); break;
@@ -157,28 +193,45 @@ TEST_F(JackPlayback, ModelChangesWhilePlaying)
 }
 
 // A loop shorter than the stream's output latency plays without seeking on
-// every tick (the manual clock of SequencerTest counts the wraps), and the
-// event loop keeps turning.
+// every tick: each pass runs the clock through the loop, and so sends the
+// note at its start (pitch 62 at 1 s) once, before it wraps. A loop wrapping
+// at its end less the latency would wrap at the first tick after every wait
+// and send nothing. (The manual clock of SequencerTest counts the ticks
+// between wraps, and the sweeps that pause the event loop.)
 TEST_F(JackPlayback, ALoopShorterThanTheLatencyDoesNotThrash)
 {
     sequencer->setLoop(1.0, 1.05);
     sequencer->seek(1.0);
+    // Every seek, a wrap among them, hands the callback a new ticket; the
+    // ticket of the latest is in the pending seek until the callback takes
+    // it over, then in the report.
+    const PlaybackState& state = sequencer->playbackState();
+    const auto lastSeek = [&state] {
+        const std::int64_t pending = state.pendingSeek.load();
+        return pending >= 0 ? PlaybackState::seekTicket(pending) : state.reportedSeek.load();
+    };
+    const std::uint32_t seekBefore = lastSeek();   // no stream yet: still pending
     sequencer->play();
-    wxStopWatch watch;
-    int turns = 0;
-    while (watch.Time() < 2000) {
-        runFor(5);
-        ++turns;
-        // A wait that ends before the callback reports (a late callback)
-        // leaves the clock ahead, and the lock then sets it back to the audio,
-        // up to the output latency less a block below the start: one JACK
-        // period and a tick.
-        EXPECT_GE(sequencer->getTime(), 1.0 - 0.03);
-        EXPECT_LT(sequencer->getTime(), 1.05 + 0.2);
-    }
-    EXPECT_TRUE(sequencer->isStreamOpen());
-    EXPECT_GT(turns, 100);
+    ASSERT_TRUE(sequencer->isStreamOpen());
+    ASSERT_GT(sequencer->getOutputLatency(), 0.05);
+    const auto seeksSince = [&] { return static_cast<int>(lastSeek() - seekBefore); };
+    const int wanted = 8;
+    // Play's seek, then the wraps.
+    EXPECT_TRUE(runUntil([&] { return seeksSince() - 1 >= wanted; })) << seeksSince() - 1 << " wraps";
     sequencer->stop();
+    // Less the seeks of Play and of the stop.
+    const int wraps = seeksSince() - 2;
+    ASSERT_GE(wraps, wanted);
+
+    const std::vector<JackRecorder::Note> notes = notesSentSoFar();
+    if (gapInRecording())
+        GTEST_SKIP() << gapMessage;
+    int loopStarts = 0;
+    for (const JackRecorder::Note& n : notes)
+        loopStarts += n.status == 0x90 && n.pitch == 62 && n.velocity == 100;
+    // The pass that was playing at the stop may have sent it too.
+    EXPECT_GE(loopStarts, wraps);
+    EXPECT_LE(loopStarts, wraps + 1);
 }
 
 // Closing while playing stops the timer, closes the stream, switches notes
@@ -186,7 +239,7 @@ TEST_F(JackPlayback, ALoopShorterThanTheLatencyDoesNotThrash)
 TEST_F(JackPlayback, CloseWhilePlayingIsClean)
 {
     sequencer->play();
-    runFor(500);
+    ASSERT_TRUE(runUntil([&] { return sequencer->isPlaying(); }));
     sequencer->sendNoteOn(0, 100, 64);
     sequencer->Close();
     sequencer = nullptr;
@@ -198,24 +251,48 @@ TEST_F(JackPlayback, CloseWhilePlayingIsClean)
 // 44100 / 200 = 220.5 Hz) into the stream's input reaches the estimate.
 TEST_F(JackPlayback, LivePitchOfTheInput)
 {
-    char program[] = "jack_simple_client";
-    char* argv[] = {program, nullptr};
-    pid_t tone = 0;
-    if (posix_spawnp(&tone, program, nullptr, nullptr, argv, environ) != 0)
+    struct Tone {
+        pid_t pid = 0;
+        bool start()
+        {
+            char program[] = "jack_simple_client";
+            char* argv[] = {program, nullptr};
+            return posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) == 0;
+        }
+        // A client the busy server refused has given up.
+        bool exited()
+        {
+            if (pid <= 0 || waitpid(pid, nullptr, WNOHANG) != pid)
+                return false;
+            pid = 0;
+            return true;
+        }
+        ~Tone()
+        {
+            if (pid > 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } tone;
+    if (!tone.start())
         GTEST_SKIP() << "jack_simple_client not available";
     sequencer->play();
     ASSERT_TRUE(sequencer->hasInput());
-    bool connected = false;
-    for (int attempt = 0; attempt < 40 && !connected; ++attempt) {
-        runFor(50);
-        connected = recorder->connectPorts("^jack_simple_client:output1$", "^PortAudio[^:]*:in_[0-9]+$");
-    }
-    EXPECT_TRUE(connected);
-    runFor(1500);
-    EXPECT_NEAR(sequencer->getPitch(), 220.5f, 1.0f);
+    // The client's port exists once it has started.
+    ASSERT_TRUE(runUntil([&] {
+        if (tone.exited())
+            tone.start();
+        return recorder->connectPorts("^jack_simple_client:output1$", "^PortAudio[^:]*:in_[0-9]+$");
+    }));
+    // Blocks that held the tone only in part, or a tone the busy client
+    // wrote with gaps, give other estimates meanwhile.
+    float pitch = 0.0f;
+    EXPECT_TRUE(runUntil([&] {
+        pitch = sequencer->getPitch();
+        return std::fabs(pitch - 220.5f) <= 1.0f;
+    })) << "the estimate was last " << pitch << " Hz";
     sequencer->stop();
-    kill(tone, SIGTERM);
-    waitpid(tone, nullptr, 0);
 }
 
 // The scheduler's timer events arrive through the toolkit's event loop.
@@ -224,8 +301,7 @@ TEST(SequencerTimer, TicksArriveThroughTheEventLoop)
     auto* sequencer = new ManualSequencer(std::make_shared<FakeMidi::Shared>());
     sequencer->play();
     const int before = sequencer->streamTimeReads;
-    runFor(200);
-    EXPECT_GE(sequencer->streamTimeReads - before, 10);
+    EXPECT_TRUE(runUntil([&] { return sequencer->streamTimeReads - before >= 10; }));
     sequencer->Close();
 }
 

@@ -3,6 +3,14 @@
 // the server's one frame clock. The audio input keeps the frame of every
 // click (a sample above the threshold after at least 0.2 s of quiet), the
 // MIDI input the frame and bytes of every note on and note off.
+//
+// A server that does not wait for its clients (one started without --sync)
+// goes on without a client a starved machine has held up: what reached the
+// recorder's ports in that period is lost. The recorder counts the periods
+// it did not see, so that a test can tell a gap in its recording from a
+// fault of what it records.
+
+#include "playback/tests/JackClient.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -26,7 +34,7 @@ public:
 
     JackRecorder()
     {
-        client = jack_client_open("korbelt-recorder", JackNoStartServer, nullptr);
+        client = openTestClient("korbelt-recorder");
         if (!client)
             return;
         audioIn = jack_port_register(client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
@@ -45,6 +53,9 @@ public:
     bool ok() const { return client && audioIn && midiIn; }
     std::string audioPortName() const { return jack_port_name(audioIn); }
     std::string midiPortName() const { return jack_port_name(midiIn); }
+    // The server puts a new connection in place at its next period; MIDI
+    // sent before that is lost.
+    bool midiConnected() const { return midiIn && jack_port_connected(midiIn) > 0; }
     std::uint32_t now() const { return jack_frame_time(client); }
     std::uint32_t sampleRate() const { return jack_get_sample_rate(client); }
     std::uint32_t period() const { return jack_get_buffer_size(client); }
@@ -87,6 +98,7 @@ public:
         clickCount = 0;
         noteCount = 0;
         peakLevel = 0.0f;
+        missedCount = 0;
     }
 
     int clicks() const { return clickCount.load(); }
@@ -94,6 +106,9 @@ public:
     int notes() const { return noteCount.load(); }
     const Note& note(int i) const { return noteList[i]; }
     float peak() const { return peakLevel.load(); }
+    // Periods between the first this client ran and the last whose buffers
+    // it never saw.
+    int missedPeriods() const { return missedCount.load(); }
 
     float threshold = 0.05f;
 
@@ -103,6 +118,10 @@ private:
     int run(jack_nframes_t frames)
     {
         const jack_nframes_t start = jack_last_frame_time(client);
+        if (running && start != nextStart)
+            missedCount.fetch_add(1, std::memory_order_relaxed);
+        running = true;
+        nextStart = start + frames;
         const float* audio = static_cast<const float*>(jack_port_get_buffer(audioIn, frames));
         const std::uint32_t quietNeeded = sampleRate() / 5;
         float peakNow = peakLevel.load(std::memory_order_relaxed);
@@ -143,11 +162,14 @@ private:
     jack_port_t* audioIn = nullptr;
     jack_port_t* midiIn = nullptr;
     std::uint32_t quiet = 0;
+    bool running = false;              // process thread only
+    jack_nframes_t nextStart = 0;      // process thread only
     std::array<std::uint32_t, capacity> clickFrames{};
     std::array<Note, capacity> noteList{};
     std::atomic<int> clickCount{0};
     std::atomic<int> noteCount{0};
     std::atomic<float> peakLevel{0.0f};
+    std::atomic<int> missedCount{0};
 };
 
 } // namespace playbacktest

@@ -9,26 +9,20 @@
 // click and note. It checks the goal: from 0.5 s after Play, a seek or a wrap
 // on, every note within one JACK period plus one scheduler tick of its click.
 
-#include "model/AudioDataTrack.h"
 #include "model/MidiEvent.h"
 #include "model/Project.h"
 #include "model/tests/AudioTestFiles.h"
 #include "model/tests/FakeViews.h"
 #include "playback/Sequencer.h"
-#include "playback/tests/JackRecorder.h"
-#include "playback/tests/JackSession.h"
+#include "playback/tests/ClickSession.h"
 
 #include <gtest/gtest.h>
-#include <wx/app.h>
-#include <wx/stopwatch.h>
-#include <wx/utils.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -112,28 +106,16 @@ protected:
         if (!recorder->ok())
             GTEST_SKIP() << "no JACK server";
         host.projectDir = dir.path();
-        project = std::make_unique<Project>();
-        project->addRulerTrack();
-        const std::string path = dir.file("clicks.wav");
-        writeWav(path, 1, 44100, 44100 * 12, [](int, std::int64_t f) -> std::int16_t {
+        project = clickTrackProject(dir.file("clicks.wav"), [](std::int64_t f) {
             const std::int64_t step = static_cast<std::int64_t>(spacing * 44100);
-            const int k = static_cast<int>(f / step);
-            return f % step < 32 && clicked(k) ? 30000 : 0;
+            return f % step < 32 && clicked(static_cast<int>(f / step));
         });
-        ProjectTrack* track = project->importAudio(path);
-        track->getAudioDataTrack()->setPan(0.0f);
-        track->getAudioDataTrack()->setVolume(1.0f);
+        ASSERT_NE(project->getAudioTrack(0), nullptr);
 
         sequencer = new Sequencer;
         sequencer->setProject(project.get());
-        const JackDevices devices = jackDevices();
-        ASSERT_GE(devices.output, 0) << "PortAudio lists no JACK device";
-        sequencer->setDevices(devices.input, devices.output);
-        const wxArrayString ports = sequencer->getMidiOutputNames();
-        for (std::size_t i = 0; i < ports.size(); ++i)
-            if (ports[i].Contains("korbelt-recorder:midi_in"))
-                sequencer->selectMidiOutput(static_cast<std::uint8_t>(i));
-        ASSERT_TRUE(sequencer->isMidiOk());
+        std::string failure;
+        ASSERT_TRUE(playIntoRecorder(*sequencer, *recorder, failure)) << failure;
         sequencer->setEventSource([](double start, double duration) {
             std::vector<MidiEvent> events;
             auto add = [&](int kind, int k) {
@@ -162,20 +144,6 @@ protected:
         project.reset();
     }
 
-    // Runs the event loop until the condition holds (false after the timeout).
-    bool runUntil(const std::function<bool()>& condition, long timeoutMs)
-    {
-        wxStopWatch watch;
-        while (!condition()) {
-            if (watch.Time() > timeoutMs)
-                return false;
-            wxTheApp->ProcessPendingEvents();
-            wxYield();
-            wxMilliSleep(1);
-        }
-        return true;
-    }
-
     bool playingPast(double seconds) { return sequencer->isPlaying() && sequencer->getTime() >= seconds; }
 
     // One run at this rate: Play from 0, a seek to 5 s, a seek into the loop
@@ -186,7 +154,6 @@ protected:
         sequencer->clearLoop();
         sequencer->seek(playFrom);
         sequencer->setRate(rate);
-        const long timeout = static_cast<long>(1000 * (segmentLength + 2.0) / rate);
         std::vector<Segment> segments;
         recorder->reset();
 
@@ -194,11 +161,11 @@ protected:
         sequencer->play();
         ASSERT_TRUE(sequencer->isStreamOpen());
         ASSERT_TRUE(recorder->connectAudioFrom("^PortAudio[^:]*:out_[0-9]+$"));
-        ASSERT_TRUE(runUntil([&] { return playingPast(playFrom + segmentLength); }, timeout));
+        ASSERT_TRUE(runUntil([&] { return playingPast(playFrom + segmentLength); }));
 
         segments.push_back({AfterSeek, seekTo, recorder->now()});
         sequencer->seek(seekTo);
-        ASSERT_TRUE(runUntil([&] { return playingPast(seekTo + segmentLength); }, timeout));
+        ASSERT_TRUE(runUntil([&] { return playingPast(seekTo + segmentLength); }));
 
         sequencer->setLoop(loopStart, loopEnd);
         segments.push_back({AfterSeek, loopStart, recorder->now()});
@@ -226,8 +193,7 @@ protected:
                 }
                 last = now;
                 return seen > wraps;
-            },
-            static_cast<long>(1000 * (wraps + 2) * (loopEnd - loopStart + 1.0) / rate)));
+            }));
         sequencer->stop();
         runFor(100);
 
