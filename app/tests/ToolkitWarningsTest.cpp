@@ -8,9 +8,9 @@
 #include "model/Project.h"
 #include "testsupport/CapturingLog.h"
 #include "testsupport/GuiTest.h"
-#include "testsupport/TempHome.h"
 #include "tracks/AddableVisualisations.h"
 #include "tracks/Track.h"
+#include "tracks/tests/ViewTestSupport.h"
 #include "visualisations/Drumtrans.h"
 
 #include <gtest/gtest.h>
@@ -80,23 +80,8 @@ std::string linesWith(const std::string& text, const std::vector<std::string>& w
     return found;
 }
 
-class ToolkitWarnings : public ::testing::Test {
+class ToolkitWarnings : public viewtest::ViewTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.enter("korbelt-warnings"));
-        registerApplicationFactories();
-        frame = createMainWindow();
-        frame->newProject();
-        guitest::pump();
-    }
-
-    void TearDown() override
-    {
-        guitest::closeWindow(frame);
-        home.leave();
-    }
-
     // Waits (up to thirty seconds, for a loaded machine) until the window has
     // painted again: the toolkit sizes and places every control of a frame
     // before painting.
@@ -113,8 +98,6 @@ protected:
     }
 
     CapturingLog log;
-    MainFrame* frame = nullptr;
-    TempHome home;
     int paints = 0;
 };
 
