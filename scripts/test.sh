@@ -30,12 +30,11 @@ trap cleanup EXIT
 # clients quickly, several programs at a time and slowed by the sanitizers:
 # within the default 500 ms client timeout a new client (PortAudio's, when a
 # sequencer starts) is sometimes refused ("NotifyAddClient new_client fails"),
-# and the sequencer finds no audio device. Synchronous, so that a client the
-# busy machine holds up delays the period instead of losing its MIDI.
+# and the sequencer finds no audio device.
 export JACK_DEFAULT_SERVER="korbelt-test-$$"
 export JACK_NO_START_SERVER=1
 export JACK_NO_AUDIO_RESERVATION=1
-jackd -n "$JACK_DEFAULT_SERVER" --no-realtime --sync -t 5000 -d dummy -r 44100 -p 1024 >"$work/jackd.log" 2>&1 &
+jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -t 5000 -d dummy -r 44100 -p 1024 >"$work/jackd.log" 2>&1 &
 jack_pid=$!
 # Tests start only once the server answers.
 jack_wait -w -t 30 >/dev/null || { echo "jackd did not start"; cat "$work/jackd.log"; exit 1; }

@@ -43,12 +43,12 @@ export JACK_NO_AUDIO_RESERVATION=1
 # JACK allows eight servers on a machine at a time; the test script runs at
 # most six of these at once, but a developer's own servers or another run may
 # hold slots, so a refused start waits for one to come free.
-# Synchronous: each period waits for every client to finish. By default the
-# server goes on without a client the busy machine has held up, and the MIDI
-# that reached that client's ports in the period is lost to the test
-# recording it.
+# Not synchronous: a synchronous server whose client misses the 5 s timeout
+# (a starved machine, a sanitizer holding every thread) can stop running its
+# cycles altogether. The server goes on without a late client instead, and
+# the tests that record MIDI tell such a gap from a fault.
 start_jack() {
-  jackd -n "$JACK_DEFAULT_SERVER" --no-realtime --sync -t 5000 -d dummy -r 44100 -p 1024 >"$work/jackd.log" 2>&1 &
+  jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -t 5000 -d dummy -r 44100 -p 1024 >"$work/jackd.log" 2>&1 &
   jack_pid=$!
   for _ in $(seq 300); do
     kill -0 "$jack_pid" 2>/dev/null || break
@@ -69,4 +69,9 @@ done
 
 "$@"
 status=$?
+if [ "$status" -ne 0 ]; then
+  kill -0 "$jack_pid" 2>/dev/null || echo "the JACK server had ended" >&2
+  echo "the JACK server's last lines:" >&2
+  tail -n 40 "$work/jackd.log" >&2
+fi
 exit $status
