@@ -18,6 +18,7 @@
 #include <wx/log.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -75,9 +76,13 @@ std::string writeFile(const char* name, int tracks, int notesPerTrack)
     return path;
 }
 
-void import(benchmark::State& state, const std::string& path)
+// Imports the file into a new project per iteration, with every track
+// chosen, under the log target given (the log takes it); afterEach runs
+// untimed after each import. The file is removed at the end.
+void import(benchmark::State& state, const std::string& path, wxLog* log,
+            const std::function<void()>& afterEach = [] {})
 {
-    delete wxLog::SetActiveTarget(new SilentLog);
+    delete wxLog::SetActiveTarget(log);
     ChooseAll chooser;
     MidiImportUi::install(&chooser);
     for (auto _ : state) {
@@ -87,6 +92,7 @@ void import(benchmark::State& state, const std::string& path)
         project->importMidi(path);
         benchmark::DoNotOptimize(project->getLength());
         state.PauseTiming();
+        afterEach();
         host.owned.clear();
         project.reset();
         state.ResumeTiming();
@@ -97,13 +103,13 @@ void import(benchmark::State& state, const std::string& path)
 
 void BM_ImportSixteenTracksOf5000Notes(benchmark::State& state)
 {
-    import(state, writeFile("import16", 16, 5000));
+    import(state, writeFile("import16", 16, 5000), new SilentLog);
 }
 BENCHMARK(BM_ImportSixteenTracksOf5000Notes)->Unit(benchmark::kMillisecond);
 
 void BM_ImportFormat0Of100000Notes(benchmark::State& state)
 {
-    import(state, writeFile("import0", 1, 100000));
+    import(state, writeFile("import0", 1, 100000), new SilentLog);
 }
 BENCHMARK(BM_ImportFormat0Of100000Notes)->Unit(benchmark::kMillisecond);
 
@@ -122,25 +128,10 @@ std::string writeUnendedFile()
 void BM_ImportOf200000NoteStartsWithoutEnds(benchmark::State& state)
 {
     auto* log = new KeepingLog;
-    delete wxLog::SetActiveTarget(log);
-    const std::string path = writeUnendedFile();
-    ChooseAll chooser;
-    MidiImportUi::install(&chooser);
-    for (auto _ : state) {
-        FakeHost host;
-        auto project = std::make_unique<Project>();
-        project->addRulerTrack();
-        project->importMidi(path);
-        benchmark::DoNotOptimize(project->getLength());
-        state.PauseTiming();
+    import(state, writeUnendedFile(), log, [&state, log] {
         state.counters["errors kept"] = static_cast<double>(log->errors.size());
         log->errors.clear();
-        host.owned.clear();
-        project.reset();
-        state.ResumeTiming();
-    }
-    MidiImportUi::install(nullptr);
-    std::remove(path.c_str());
+    });
 }
 BENCHMARK(BM_ImportOf200000NoteStartsWithoutEnds)->Unit(benchmark::kMillisecond);
 

@@ -33,8 +33,7 @@ void MidiDataTrack::importMidi(const std::string& path, int trackNumber)
 {
     std::unique_ptr<MidiFile, MidiFileFree> file(MidiFile_load(path.c_str()));
     if (!file) {
-        wxLogError("%s (\"%s\": %s)", _("MidiDataTrack::importMidi: MidiFile_load returned NULL"),
-                   wxString::FromUTF8(path), wxString::FromUTF8(midiLoadFailure(path)));
+        logMidiLoadFailure(_("MidiDataTrack::importMidi: MidiFile_load returned NULL"), path);
         return;
     }
     MidiFileTrack* track = MidiFile_getTrackByNumber(file.get(), trackNumber, 0);

@@ -1,6 +1,7 @@
 #include "model/MidiLoadFailure.h"
 
 #include <wx/intl.h>
+#include <wx/log.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,4 +23,9 @@ std::string midiLoadFailure(const std::string& path)
         return std::strerror(errno);
     std::fclose(stream);
     return _("not a Standard MIDI File, or damaged").utf8_str().data();
+}
+
+void logMidiLoadFailure(const wxString& what, const std::string& path)
+{
+    wxLogError("%s (\"%s\": %s)", what, wxString::FromUTF8(path), wxString::FromUTF8(midiLoadFailure(path)));
 }

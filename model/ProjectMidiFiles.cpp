@@ -50,8 +50,7 @@ void Project::importMidi(const std::string& path)
     // shows only the last error of a series in full.
     std::error_code failure;
     if (!std::filesystem::exists(std::filesystem::u8path(path), failure)) {
-        wxLogError("%s (\"%s\": %s)", _("Project::importMidi: Unable to read MIDI file."), wxString::FromUTF8(path),
-                   wxString::FromUTF8(midiLoadFailure(path)));
+        logMidiLoadFailure(_("Project::importMidi: Unable to read MIDI file."), path);
         return;
     }
     std::vector<std::string> names;
@@ -59,8 +58,7 @@ void Project::importMidi(const std::string& path)
     {
         MidiFilePtr file(MidiFile_load(path.c_str()));
         if (!file) {
-            wxLogError("%s (\"%s\": %s)", _("Project::importMidi: MidiFile_load returned NULL"),
-                       wxString::FromUTF8(path), wxString::FromUTF8(midiLoadFailure(path)));
+            logMidiLoadFailure(_("Project::importMidi: MidiFile_load returned NULL"), path);
             return;
         }
         bool noticeFound = false;

@@ -38,6 +38,11 @@ namespace {
 // here and reported once when it ends, not once per value.
 std::size_t* nonFiniteWritten = nullptr;
 
+wxString nonFiniteMessage()
+{
+    return _("Serialize::writeDouble: a value that is not a number was saved as 0.");
+}
+
 // Numbers are formatted and parsed with <charconv>, which ignores the global
 // and the stream's locale: a file written under a comma-decimal locale must
 // read back anywhere.
@@ -208,7 +213,7 @@ std::ostream& writeDouble(double value, std::ostream& out)
         if (nonFiniteWritten)
             ++*nonFiniteWritten;
         else
-            wxLogError(_("Serialize::writeDouble: a value that is not a number was saved as 0."));
+            wxLogError("%s", nonFiniteMessage());
         value = 0.0;
     }
     // The stream's default form: %g with 6 significant digits.
@@ -439,7 +444,7 @@ void saveMap(std::ostream& out)
                          static_cast<const void*>(object), static_cast<int>(oidMap.size()));
         }
     }
-    logRepeatedError(_("Serialize::writeDouble: a value that is not a number was saved as 0."), nonFinite);
+    logRepeatedError(nonFiniteMessage(), nonFinite);
 }
 
 void reportDamage(const std::string& what)

@@ -146,7 +146,7 @@ TimeStretcher::Output TimeStretcher::process(float* left, float* right, int n)
     n = acceptInput(n, valid);
     refilling = false;
 
-    if (n == N && rateOneBlocks == 10) {
+    if (bypasses(n)) {
         for (int i = 0; i < N; ++i) {
             left[i] *= 0.5f;
             right[i] *= 0.5f;
@@ -277,14 +277,14 @@ void TimeStretcher::restart(int n)
 {
     // What would have sounded next is kept for the fade-out. In bypass and
     // before the output has started nothing is held.
-    fadePending = 0;
+    fadePending = false;
     if (primed && latency > 0) {
         for (int i = 0; i < fadeLength; ++i) {
             const int j = outWrap(outRead + 1 + i);
             fadeLeft[i] = outRingLeft[j] * 0.5f;
             fadeRight[i] = outRingRight[j] * 0.5f;
         }
-        fadePending = fadeLength;
+        fadePending = true;
     }
 
     for (std::vector<float>* v : {&inRingLeft, &inRingRight, &outRingLeft, &outRingRight, &synthPhaseLeft,
@@ -342,14 +342,14 @@ int TimeStretcher::leadIn(int n) const
 
 void TimeStretcher::crossFade(float* left, float* right)
 {
-    if (fadePending == 0)
+    if (!fadePending)
         return;
     for (int i = 0; i < fadeLength; ++i) {
         const float g = (static_cast<float>(i) + 0.5f) / static_cast<float>(fadeLength);
         left[i] = g * left[i] + (1.0f - g) * fadeLeft[i];
         right[i] = g * right[i] + (1.0f - g) * fadeRight[i];
     }
-    fadePending = 0;
+    fadePending = false;
 }
 
 void TimeStretcher::writeInput(const float* left, const float* right, int n, int valid)

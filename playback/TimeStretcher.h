@@ -167,7 +167,7 @@ private:
     int latencyTarget = 10815;
     bool refilling = false;
     int refillsLeft = 0;   // a bound on the work one block may do
-    int fadePending = 0;   // samples of fadeLeft/fadeRight still to fade out
+    bool fadePending = false;   // fadeLeft/fadeRight still to fade out
 
     std::vector<float> outLeft, outRight;
     std::vector<float> inRingLeft, inRingRight;
