@@ -28,7 +28,7 @@ jack_lock_fd=""
 # outlive the session should not inherit the lock: run them with
 # {jack_lock_fd}>&-.
 jack_pool_start() {
-  local log=$1 name i waited=0 told_busy="" told_full=""
+  local log=$1 name i full_since="" busy_since=""
   export JACK_NO_START_SERVER=1
   export JACK_NO_AUDIO_RESERVATION=1
   mkdir -p -m 700 "$jack_pool_locks" || return 1
@@ -41,6 +41,7 @@ jack_pool_start() {
       exec {jack_lock_fd}>>"$jack_pool_locks/$name"
       if ! flock -n "$jack_lock_fd"; then
         exec {jack_lock_fd}>&-
+        jack_lock_fd=""
         continue
       fi
       export JACK_DEFAULT_SERVER=$name
@@ -55,21 +56,29 @@ jack_pool_start() {
       grep -q "Too many servers" "$log" && { outcome=full; continue; }
       return 1
     done
+    # Names come free as other test sessions end, which may take a while
+    # when two runs share the machine: a GUI test may run for 15 minutes
+    # (cmake/KorbeltTesting.cmake), and waits up to ten of them for a name.
+    # A registry full of other servers seldom empties: two minutes.
     if [ "$outcome" = full ]; then
-      [ -n "$told_full" ] || jack_explain_full_registry >&2
-      told_full=1
-    elif [ -z "$told_busy" ]; then
-      echo "All $jack_pool_size JACK server names of the tests (korbelt-test-0 to korbelt-test-$((jack_pool_size - 1))) are in use by other test sessions or servers; waiting for one to come free." >&2
-      told_busy=1
-    fi
-    # Slots and names come free as other sessions end; a run whose CTest
-    # limit is 15 minutes waits up to ten of them.
-    if [ "$waited" -ge 600 ]; then
-      echo "No JACK server slot came free in $waited seconds." >&2
-      return 1
+      if [ -z "$full_since" ]; then
+        full_since=$SECONDS
+        jack_explain_full_registry >&2
+      elif [ $((SECONDS - full_since)) -ge 120 ]; then
+        echo "No slot in JACK's registry came free in two minutes." >&2
+        return 1
+      fi
+    else
+      full_since=""
+      if [ -z "$busy_since" ]; then
+        busy_since=$SECONDS
+        echo "All $jack_pool_size JACK server names of the tests (korbelt-test-0 to korbelt-test-$((jack_pool_size - 1))) are in use by other test sessions or servers; waiting for one to come free." >&2
+      elif [ $((SECONDS - busy_since)) -ge 600 ]; then
+        echo "No JACK server name of the tests came free in ten minutes." >&2
+        return 1
+      fi
     fi
     sleep 1
-    waited=$((waited + 1))
   done
 }
 

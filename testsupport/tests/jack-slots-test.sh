@@ -34,7 +34,7 @@ registry_state() {
 }
 
 # Starts and stops a server under each name whose server left its slot
-# behind, which frees the slot; a name of the pool is locked meanwhile, as a
+# behind, which frees the slot; meanwhile it holds the name's lock, as a
 # session would.
 reclaim() {
   local name
