@@ -5,8 +5,9 @@
 #
 # Each GUI test program runs under a display and a JACK server of its own
 # (testsupport/isolated-session.sh); the headless tests that open audio
-# devices share one JACK server with the dummy driver, started here under a
-# unique name. Every server is stopped by process id when its run ends.
+# devices share one JACK server with the dummy driver, started here. Every
+# server is stopped by process id when its run ends, and gets SIGTERM should
+# its run be killed (testsupport/jack-pool.sh).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,25 +20,16 @@ test_jobs=$(( jobs < 4 ? 4 : jobs ))
 bash scripts/install-deps.sh
 
 work=$(mktemp -d /tmp/korbelt-test.XXXXXX)
-jack_pid=""
+source "$root/testsupport/jack-pool.sh"
 cleanup() {
-  [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null || true
+  jack_pool_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A JACK server of our own, with no sound card. The tests open and close
-# clients quickly, several programs at a time and slowed by the sanitizers:
-# within the default 500 ms client timeout a new client (PortAudio's, when a
-# sequencer starts) is sometimes refused ("NotifyAddClient new_client fails"),
-# and the sequencer finds no audio device.
-export JACK_DEFAULT_SERVER="korbelt-test-$$"
-export JACK_NO_START_SERVER=1
-export JACK_NO_AUDIO_RESERVATION=1
-jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -t 5000 -d dummy -r 44100 -p 1024 >"$work/jackd.log" 2>&1 &
-jack_pid=$!
-# Tests start only once the server answers.
-jack_wait -w -t 30 >/dev/null || { echo "jackd did not start"; cat "$work/jackd.log"; exit 1; }
+# A JACK server of our own, with no sound card; tests start only once it
+# answers.
+jack_pool_start "$work/jackd.log" || { echo "jackd did not start"; cat "$work/jackd.log"; exit 1; }
 
 # Settings and files the program writes land in a throw-away home.
 export HOME="$work/home"
@@ -45,7 +37,8 @@ mkdir -p "$HOME"
 export LC_ALL=C.UTF-8
 
 # JACK serves at most eight servers on a machine: the one above and six GUI
-# test programs at a time leave a slot for anything else running.
+# test programs at a time leave a slot for anything else running. The pool
+# of server names (testsupport/jack-pool.sh) has one name for each.
 cat >"$work/resources.json" <<'JSON'
 {"version": {"major": 1, "minor": 0},
  "local": [{"jack_servers": [{"id": "0", "slots": 6}]}]}
@@ -55,7 +48,9 @@ run_suite() {  # build-dir, extra cmake options...
   local dir=$1; shift
   cmake -S "$root" -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$test_jobs" --resource-spec-file "$work/resources.json") | tee "$work/ctest.log"
+  # The tests do not hold our server name's lock: a process one of them left
+  # behind must not keep the name from the next run.
+  (cd "$dir" && ctest --output-on-failure -j "$test_jobs" --resource-spec-file "$work/resources.json") {jack_lock_fd}>&- | tee "$work/ctest.log"
   local line
   line=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" "$work/ctest.log" | tail -n1)
   local failed=${line#*tests passed, }; failed=${failed%% tests failed*}
