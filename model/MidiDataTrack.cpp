@@ -113,6 +113,22 @@ void MidiDataTrack::forgetIdIndex()
     idIndex_.clear();
 }
 
+void MidiDataTrack::changed()
+{
+    changeStamp_ = MidiSegment::newChangeStamp();
+}
+
+std::uint64_t MidiDataTrack::getChangeStamp() const
+{
+    // Every renewal is above all earlier stamps, so a change of the
+    // placements or of any placed segment raises the largest; a placement
+    // taken away renews the track's own.
+    std::uint64_t stamp = changeStamp_;
+    for (const SegmentRef& ref : placements_)
+        stamp = std::max(stamp, ref.segment->getChangeStamp());
+    return stamp;
+}
+
 int MidiDataTrack::place(MidiSegment* segment, double start, bool selected)
 {
     SegmentRef ref;
@@ -121,6 +137,7 @@ int MidiDataTrack::place(MidiSegment* segment, double start, bool selected)
     ref.id = nextPlacementId_++;
     ref.selected = selected;
     append(ref);
+    changed();
     return ref.id;
 }
 
@@ -175,8 +192,14 @@ int MidiDataTrack::copySegment(int id)
 
 void MidiDataTrack::moveSegment(int id, double dt)
 {
-    if (SegmentRef* ref = placement(id))
-        ref->start = std::max(ref->start + dt, 0.0);
+    SegmentRef* ref = placement(id);
+    if (!ref)
+        return;
+    const double start = std::max(ref->start + dt, 0.0);
+    if (start != ref->start) {
+        ref->start = start;
+        changed();
+    }
 }
 
 void MidiDataTrack::setSegmentStart(int id, double time)
@@ -188,7 +211,10 @@ void MidiDataTrack::setSegmentStart(int id, double time)
     if (ref->segment->getLength() - d < 0.1)
         return;
     ref->segment->moveStart(d);
-    ref->start = time;
+    if (time != ref->start) {
+        ref->start = time;
+        changed();
+    }
 }
 
 void MidiDataTrack::setSegmentEnd(int id, double time)
@@ -205,7 +231,10 @@ void MidiDataTrack::setSegmentEnd(int id, double time)
 void MidiDataTrack::setSegmentSpan(int id, double start, double end)
 {
     if (SegmentRef* ref = placement(id)) {
-        ref->start = start;
+        if (start != ref->start) {
+            ref->start = start;
+            changed();
+        }
         ref->segment->setEnd(end - start);
     }
 }
@@ -407,6 +436,7 @@ void MidiDataTrack::serialize(std::istream& in)
     program_ = program;
     programSent_ = false;
     volume_ = static_cast<float>(volume);
+    changed();
 }
 
 Serializable* MidiDataTrack::create(std::istream& in)

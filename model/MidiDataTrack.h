@@ -140,8 +140,15 @@ public:
     // What a save writes of the placements and the segments they place
     // (notes and selection included), as bytes: equal before and after an
     // operation exactly when it changed none of it. The editor compares it
-    // so that a command which changes nothing is not counted as an edit.
+    // across a mouse gesture, which may change something and change it back,
+    // so that a gesture which changes nothing is not counted as an edit.
     std::string editableContent() const;
+    // Differs after an operation exactly when the operation changed some of
+    // that content (the stamps of the track and of its placed segments, see
+    // MidiSegment::getChangeStamp): the editor's key commands, each one
+    // operation, tell an edit by it without copying the track. Reads every
+    // placement, not every note.
+    std::uint64_t getChangeStamp() const;
 
     // Queries; 0 without a selection, -1 without notes.
     double getSelectionStart() const;
@@ -178,6 +185,8 @@ private:
     void forgetIdIndex();
     std::vector<Note> notesOf(const SegmentRef& ref, double start, double length) const;
     void appendEvents(const SegmentRef& ref, double start, double length, std::vector<MidiEvent>& events) const;
+    // The placements changed (list, starts, ids, selection or the next id).
+    void changed();
 
     int nextPlacementId_ = 0;
     std::string name_;
@@ -195,6 +204,8 @@ private:
     // empty while out of date.
     bool idsAscending_ = true;
     mutable std::vector<std::pair<int, std::size_t>> idIndex_;
+    // Renewed by every change of the placements; the segments keep their own.
+    std::uint64_t changeStamp_ = 0;
 
     // The pitch recorder.
     int lastNote_ = 0;

@@ -136,14 +136,22 @@ void MidiDataTrack::deselectAllNotes()
 
 void MidiDataTrack::setSegmentSelected(int placementId, bool selected)
 {
-    if (SegmentRef* ref = placement(placementId))
+    SegmentRef* ref = placement(placementId);
+    if (ref && ref->selected != selected) {
         ref->selected = selected;
+        changed();
+    }
 }
 
 void MidiDataTrack::deselectAllSegments()
 {
-    for (SegmentRef& ref : placements_)
+    bool any = false;
+    for (SegmentRef& ref : placements_) {
+        any = any || ref.selected;
         ref.selected = false;
+    }
+    if (any)
+        changed();
 }
 
 void MidiDataTrack::selectSegments()
@@ -166,8 +174,11 @@ void MidiDataTrack::deleteSelectedSegments()
         else
             kept.push_back(ref);
     }
+    if (kept.size() == placements_.size())
+        return;
     placements_.swap(kept);
     forgetIdIndex();
+    changed();
 }
 
 void MidiDataTrack::changeVelocity(int placementId, std::int8_t delta)

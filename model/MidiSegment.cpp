@@ -20,6 +20,16 @@ int takeSerial()
     return nextSerial++;
 }
 
+// Gives field the value; true when that changed it. A NaN never equals
+// itself, so it counts as a change: at worst an edit too many.
+template <typename Value> bool update(Value& field, Value value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
 std::string numberedName(int serial)
 {
     return wxString::Format(_("MIDI %d"), serial).utf8_str().data();
@@ -68,6 +78,19 @@ MidiSegment::MidiSegment(const std::vector<Note>& source)
 }
 
 MidiSegment::~MidiSegment() = default;
+
+std::uint64_t MidiSegment::newChangeStamp()
+{
+    // GUI thread only, as every segment and data track.
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
+void MidiSegment::setEnd(double value)
+{
+    if (update(end, value))
+        changed();
+}
 
 Serializable* MidiSegment::create(std::istream& in)
 {
@@ -170,6 +193,7 @@ int MidiSegment::addNote(double start, double length, std::int8_t pitch, std::in
     note.id = nextNoteId++;
     note.selected = selected;
     notes.push_back(note);
+    changed();
     return note.id;
 }
 
@@ -205,21 +229,28 @@ bool MidiSegment::isNoteSelected(int id) const
 
 void MidiSegment::setNoteSelected(int id, bool selected)
 {
-    if (Note* note = findNote(id))
-        note->selected = selected;
+    Note* note = findNote(id);
+    if (note && update(note->selected, selected))
+        changed();
 }
 
 void MidiSegment::selectNotes(double t0, double t1, int lowPitch, int highPitch)
 {
+    bool any = false;
     for (Note& note : notes)
         if (lowPitch <= note.pitch && note.pitch <= highPitch && meetsRange(note, t0, t1))
-            note.selected = true;
+            any = update(note.selected, true) || any;
+    if (any)
+        changed();
 }
 
 void MidiSegment::deselectAllNotes()
 {
+    bool any = false;
     for (Note& note : notes)
-        note.selected = false;
+        any = update(note.selected, false) || any;
+    if (any)
+        changed();
 }
 
 std::vector<Note> MidiSegment::getSelectedNotes() const
@@ -233,19 +264,25 @@ std::vector<Note> MidiSegment::getSelectedNotes() const
 
 void MidiSegment::eraseSelectedNotes()
 {
-    notes.erase(std::remove_if(notes.begin(), notes.end(), [](const Note& n) { return n.selected; }),
-                notes.end());
+    const auto kept = std::remove_if(notes.begin(), notes.end(), [](const Note& n) { return n.selected; });
+    if (kept == notes.end())
+        return;
+    notes.erase(kept, notes.end());
+    changed();
 }
 
 void MidiSegment::changeVelocity(std::int8_t delta)
 {
     // Computed in 8 bits: a sum past 127 wraps negative, and any result outside
     // 0..127 becomes 0 (not 127).
+    bool any = false;
     for (Note& note : notes)
         if (note.selected) {
-            const auto changed = static_cast<std::int8_t>(note.velocity + delta);
-            note.velocity = changed < 0 ? std::int8_t(0) : changed;
+            const auto sum = static_cast<std::int8_t>(note.velocity + delta);
+            any = update(note.velocity, sum < 0 ? std::int8_t(0) : sum) || any;
         }
+    if (any)
+        changed();
 }
 
 void MidiSegment::transpose(int semitones)
@@ -257,34 +294,45 @@ void MidiSegment::transpose(int semitones)
         if (moved < 0 || moved > 127)
             return;
     }
+    bool any = false;
     for (Note& note : notes)
         if (note.selected)
-            note.pitch = static_cast<std::int8_t>(note.pitch + semitones);
+            any = update(note.pitch, static_cast<std::int8_t>(note.pitch + semitones)) || any;
+    if (any)
+        changed();
 }
 
 void MidiSegment::moveSelectedNotes(double dt)
 {
+    bool any = false;
     for (Note& note : notes)
         if (note.selected) {
-            note.start += dt;
-            note.end += dt;
+            any = update(note.start, note.start + dt) || any;
+            any = update(note.end, note.end + dt) || any;
         }
+    if (any)
+        changed();
 }
 
 void MidiSegment::resizeSelectedNotes(double dt)
 {
+    bool any = false;
     for (Note& note : notes)
         if (note.selected) {
-            note.end += dt;
-            if (note.end - note.start < minimumNoteLength)
-                note.end = note.start + minimumNoteLength;
+            double resized = note.end + dt;
+            if (resized - note.start < minimumNoteLength)
+                resized = note.start + minimumNoteLength;
+            any = update(note.end, resized) || any;
         }
+    if (any)
+        changed();
 }
 
 void MidiSegment::setNotePitch(int id, std::int8_t pitch)
 {
-    if (Note* note = findNote(id))
-        note->pitch = pitch;
+    Note* note = findNote(id);
+    if (note && update(note->pitch, pitch))
+        changed();
 }
 
 void MidiSegment::setNoteEnd(int id, double endTime)
@@ -292,25 +340,28 @@ void MidiSegment::setNoteEnd(int id, double endTime)
     Note* note = findNote(id);
     if (!note || note->start > endTime)
         return;
-    note->end = endTime;
-    if (note->end - note->start < minimumNoteLength)
-        note->end = note->start + minimumNoteLength;
+    if (endTime - note->start < minimumNoteLength)
+        endTime = note->start + minimumNoteLength;
+    if (update(note->end, endTime))
+        changed();
 }
 
 void MidiSegment::moveNote(int id, double start)
 {
     if (Note* note = findNote(id)) {
         const double length = note->end - note->start;
-        note->start = start;
-        note->end = start + length;
+        const bool moved = update(note->start, start);
+        if (update(note->end, start + length) || moved)
+            changed();
     }
 }
 
 void MidiSegment::shiftNote(int id, double dt)
 {
     if (Note* note = findNote(id)) {
-        note->start += dt;
-        note->end += dt;
+        const bool moved = update(note->start, note->start + dt);
+        if (update(note->end, note->end + dt) || moved)
+            changed();
     }
 }
 
@@ -375,11 +426,14 @@ void MidiSegment::getEventsBetween(double start, double windowEnd, std::vector<M
 
 void MidiSegment::moveStart(double dt)
 {
+    bool any = false;
     for (Note& note : notes) {
-        note.start -= dt;
-        note.end -= dt;
+        any = update(note.start, note.start - dt) || any;
+        any = update(note.end, note.end - dt) || any;
     }
-    end -= dt;
+    any = update(end, end - dt) || any;
+    if (any)
+        changed();
 }
 
 void MidiSegment::moveEnd(double /*dt*/)

@@ -43,10 +43,19 @@ public:
     double getBegin() const { return begin; }
     double getEnd() const { return end; }
     double getLength() const { return end - begin; }
-    void setEnd(double value) { end = value; }
+    void setEnd(double value);
     int getSerial() const { return serial; }
     int getNextNoteId() const { return nextNoteId; }
     const std::vector<Note>& getNotes() const { return notes; }
+
+    // Renewed by every operation that changes what a save writes of the
+    // segment (begin, end, notes and their selection) with a number above
+    // every one handed out before, and left alone by one that changes none
+    // of it: comparing two readings tells an edit without copying the notes.
+    std::uint64_t getChangeStamp() const { return changeStamp; }
+    // The next number of the sequence that the stamps of segments and MIDI
+    // data tracks share.
+    static std::uint64_t newChangeStamp();
 
     // Note operations; times relative to the segment. Ids address single
     // notes, the selection operations act on every selected note.
@@ -107,6 +116,7 @@ private:
 
     Note* findNote(int id);
     const Note* findNote(int id) const;
+    void changed() { changeStamp = newChangeStamp(); }
 
     int referenceCount = 1;
     double begin = 0.0;     // seconds
@@ -114,4 +124,5 @@ private:
     int serial;
     int nextNoteId = 0;
     std::vector<Note> notes;
+    std::uint64_t changeStamp = 0;
 };

@@ -9,6 +9,7 @@
 #include "model/MidiSegment.h"
 #include "model/ProjectHost.h"
 #include "model/ProjectTrack.h"
+#include "model/RepeatedError.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -73,16 +74,29 @@ void Project::createAnnotationTrack(const std::string& name, const std::vector<d
     track->setCollapsed(true);
     track->setLabelCollapsed(true);
     wxLogMessage("nimi: %s", wxString::FromUTF8(name));
+    // Spans that end before they start are left out and reported once for
+    // the label: a file of a million of them must not log a million errors.
+    std::size_t backwards = 0;
+    std::size_t first = 0;
     for (std::size_t i = 0; i < times.size(); i += 2) {
-        if (i + 1 >= times.size())
+        if (i + 1 >= times.size()) {
             data->addEmptySegment(times[i], 0.1);
-        else if (times[i + 1] >= times[i])
+        } else if (times[i + 1] >= times[i]) {
             data->addEmptySegment(times[i], times[i + 1] - times[i]);
-        else
-            wxLogError(_("The annotation \"%s\" has a span from %g s to %g s, which ends before it starts; the span is "
-                         "left out."),
-                       wxString::FromUTF8(name), times[i], times[i + 1]);
+        } else {
+            if (backwards == 0)
+                first = i;
+            ++backwards;
+        }
     }
+    if (backwards == 1)
+        wxLogError(_("The annotation \"%s\" has a span from %g s to %g s, which ends before it starts; the span is "
+                     "left out."),
+                   wxString::FromUTF8(name), times[first], times[first + 1]);
+    else if (backwards > 1)
+        wxLogError(_("The annotation \"%s\" has %s spans that end before they start, the first from %g s to %g s; "
+                     "they are left out."),
+                   wxString::FromUTF8(name), countWithSeparators(backwards), times[first], times[first + 1]);
 }
 
 void Project::createTestAnnotationTrack()

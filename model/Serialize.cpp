@@ -368,6 +368,18 @@ Serializable* readRef(std::istream& in)
     return found == loadMap.end() ? nullptr : found->second;
 }
 
+Serializable* readOptionalRef(std::istream& in, const std::string& what)
+{
+    int id = -1;
+    if (!readRawInt(in, id) || id == -1)
+        return nullptr;
+    const auto found = loadMap.find(id);
+    if (found != loadMap.end())
+        return found->second;
+    reportDamage(what + " is " + std::to_string(id) + ", an id that no record of the file has");
+    return nullptr;
+}
+
 Serializable* enterCreated(Serializable* object, std::istream& in)
 {
     int id = 0;

@@ -68,6 +68,10 @@ std::string readString(std::istream& in);
 std::istream& readDoubleVector(std::vector<double>& values, std::istream& in);
 // -1 gives null; another id gives the object loadMap holds for it, or null.
 Serializable* readRef(std::istream& in);
+// For a reference that may be none (-1): as readRef, but an id that names no
+// object of the file is damage (reportDamage, with what names the reference
+// and the id), for the next save would drop the link without a word.
+Serializable* readOptionalRef(std::istream& in, const std::string& what);
 // Discards everything up to and including the next line feed.
 void skipLine(std::istream& in);
 

@@ -216,7 +216,7 @@ void AudioTrackLabel::serialize(std::istream& in)
         return;
     }
     showTrackName();
-    Serializable* data = Serialize::readRef(in);
+    Serializable* data = Serialize::readOptionalRef(in, "the data of an audio panel");
     // The data's own record comes later in the file: until the whole load is
     // done it holds no volume, pan or mute of its own (see showLoadedState).
     setDataTrack(dynamic_cast<AudioDataTrack*>(data));

@@ -561,7 +561,7 @@ void MidiTrackLabel::serialize(std::istream& in)
         Serialize::reportDamage("a MIDI panel naming a track it is not the panel of");
         return;
     }
-    Serializable* data = Serialize::readRef(in);
+    Serializable* data = Serialize::readOptionalRef(in, "the data of a MIDI panel");
     dataTrack = dynamic_cast<MidiDataTrack*>(data);
     if (data && !dataTrack) {
         Serialize::reportDamage("a MIDI panel controlling something that is not MIDI data");

@@ -217,7 +217,7 @@ void RulerTrackLabel::serialize(std::istream& in)
         Serialize::reportDamage("a ruler panel without its ruler");
         return;
     }
-    Serializable* partner = Serialize::readRef(in);
+    Serializable* partner = Serialize::readOptionalRef(in, "the sync partner of a ruler panel");
     syncPartner = dynamic_cast<RulerVis*>(partner);
     if (partner && !syncPartner)
         Serialize::reportDamage("a ruler panel synchronised to something that is not a ruler");

@@ -16,6 +16,8 @@
 #include <wx/event.h>
 #include <wx/window.h>
 
+#include <cstdint>
+
 namespace {
 
 constexpr int backspaceKey = 8;
@@ -128,12 +130,17 @@ bool MidiTrackEditor::keyCommand(int tool, int code, bool plain)
 {
     if (!dataTrack)
         return false;
-    const std::string before = dataTrack->editableContent();
+    // A key never changes something and changes it back, so the stamp tells
+    // an edit without copying the row (a million notes twice a key).
+    const std::uint64_t before = dataTrack->getChangeStamp();
     if (tool == ViewShell::SelectTool)
         noteKey(code, plain);
     else if (tool == ViewShell::SegmentTool)
         segmentKey(code, plain);
-    return countIfChanged(before);
+    if (dataTrack->getChangeStamp() == before)
+        return false;
+    Project::markCurrentChanged();
+    return true;
 }
 
 bool MidiTrackEditor::noteKey(int code, bool plain)

@@ -249,7 +249,7 @@ void RulerVis::serialize(std::istream& in)
         Serialize::reportDamage("a ruler without its ruler track");
         return;
     }
-    Serializable* partner = Serialize::readRef(in);
+    Serializable* partner = Serialize::readOptionalRef(in, "the sync partner of a ruler");
     syncPartner = dynamic_cast<RulerVis*>(partner);
     if (partner && !syncPartner) {
         Serialize::reportDamage("a ruler synchronised to something that is not a ruler");

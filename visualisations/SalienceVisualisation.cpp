@@ -384,7 +384,7 @@ void SalienceVisualisation::serialize(std::istream& in)
     TrackView* owner = readOwnTrack(in, "a salience image");
     if (!owner)
         return;
-    Serializable* inputRef = Serialize::readRef(in);
+    Serializable* inputRef = Serialize::readOptionalRef(in, "the input of a salience image");
     AudioDataTrack* data = dynamic_cast<AudioDataTrack*>(inputRef);
     if (inputRef && !data) {
         Serialize::reportDamage("a salience image showing something that is not audio data");

@@ -91,6 +91,23 @@ TEST_F(AnnotationFileTest, ASpanEndingBeforeItStartsIsRefusedWithTheLabelsError)
               "The annotation \"x\" has a span from 5 s to 2 s, which ends before it starts; the span is left out.\n");
 }
 
+TEST_F(AnnotationFileTest, SpansEndingBeforeTheyStartAreReportedOncePerLabel)
+{
+    // 1,234 such spans around a good one on one label, one on the next.
+    std::string content = "x: 5 -2 7 8";
+    for (int i = 1; i < 1234; ++i)
+        content += " 9 -1";
+    content += "\ny: 4 -3\n";
+    const std::string path = folder.file("in.ann");
+    writeFile(path, content);
+    project->importAnnotations(path);
+    EXPECT_EQ(tracksText(*project), "x: 7-8\ny:\n");
+    EXPECT_EQ(log.errorsText(), "The annotation \"x\" has 1,234 spans that end before they start, the first from 5 s "
+                                "to 2 s; they are left out.\n"
+                                "The annotation \"y\" has a span from 4 s to 3 s, which ends before it starts; the "
+                                "span is left out.\n");
+}
+
 TEST_F(AnnotationFileTest, ZeroLengthSpansExportAgain)
 {
     // At the end of the project and at its start: the two edges of the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -453,6 +454,112 @@ TEST_F(MidiDataTrackTest, MovingAndTransposingTheSelection)
     EXPECT_EQ(track.getLowestPitch(), -1);
     EXPECT_EQ(track.getSelectionStart(), 0.0);
     EXPECT_EQ(track.getHighestSelectedPitch(), 0);
+}
+
+// The stamp the key commands compare stands for the content a save writes:
+// after each operation it has moved exactly when that content has.
+TEST_F(MidiDataTrackTest, TheChangeStampMovesExactlyWhenTheEditableContentChanges)
+{
+    // a: 1..6 s with a selected note 60 at 2..2.5 s, itself selected; b:
+    // 7..9 s with an unselected note 64 of velocity 0 at 7.5..8 s, placed
+    // again (linked) at 10 s as c.
+    struct Fixture {
+        MidiDataTrack track{true};
+        int a = track.addEmptySegment(1.0, 5.0);
+        int n = track.addNote(a, 2.0, 0.5, 60, 100, true);
+        int b = track.addEmptySegment(7.0, 2.0);
+        int m = track.addNote(b, 7.5, 0.5, 64, 0, false);
+        int c = (track.linkSegment(b, 10.0), track.getNextPlacementId() - 1);
+        Fixture() { track.setSegmentSelected(a, true); }
+    };
+    const auto none = [](Fixture&) {};
+    const struct {
+        const char* what;
+        std::function<void(Fixture&)> prepare;
+        std::function<void(Fixture&)> operation;
+        bool changes;
+    } cases[] = {
+        {"note added", none, [](Fixture& f) { f.track.addNote(f.a, 3.0, 1.0, 62, 90, false); }, true},
+        {"note added to no placement", none, [](Fixture& f) { f.track.addNote(99, 3.0, 1.0, 62, 90, false); }, false},
+        {"placement added", none, [](Fixture& f) { f.track.addEmptySegment(20.0, 1.0); }, true},
+        {"placement linked", none, [](Fixture& f) { f.track.linkSegment(f.b, 12.0); }, true},
+        {"no placement linked", none, [](Fixture& f) { f.track.linkSegment(99, 12.0); }, false},
+        {"placement copied", none, [](Fixture& f) { f.track.copySegment(f.a); }, true},
+        {"no placement copied", none, [](Fixture& f) { f.track.copySegment(99); }, false},
+        {"placement moved", none, [](Fixture& f) { f.track.moveSegment(f.a, 0.5); }, true},
+        {"placement moved by nothing", none, [](Fixture& f) { f.track.moveSegment(f.a, 0.0); }, false},
+        {"placement moved before 0 s", none, [](Fixture& f) { f.track.moveSegment(f.a, -5.0); }, true},
+        {"start trimmed", none, [](Fixture& f) { f.track.setSegmentStart(f.a, 1.5); }, true},
+        {"start set where it is", none, [](Fixture& f) { f.track.setSegmentStart(f.a, 1.0); }, false},
+        {"start trimmed too far", none, [](Fixture& f) { f.track.setSegmentStart(f.a, 5.95); }, false},
+        {"end trimmed", none, [](Fixture& f) { f.track.setSegmentEnd(f.a, 7.0); }, true},
+        {"end set where it is", none, [](Fixture& f) { f.track.setSegmentEnd(f.a, 6.0); }, false},
+        {"end trimmed too far", none, [](Fixture& f) { f.track.setSegmentEnd(f.a, 1.05); }, false},
+        {"span changed", none, [](Fixture& f) { f.track.setSegmentSpan(f.a, 1.0, 8.0); }, true},
+        {"span set as it is", none, [](Fixture& f) { f.track.setSegmentSpan(f.a, 1.0, 6.0); }, false},
+        {"pitch set", none, [](Fixture& f) { f.track.setNotePitch(f.a, f.n, 61); }, true},
+        {"pitch set as it is", none, [](Fixture& f) { f.track.setNotePitch(f.a, f.n, 60); }, false},
+        {"note end set", none, [](Fixture& f) { f.track.setNoteEnd(f.a, f.n, 3.0); }, true},
+        {"note end set as it is", none, [](Fixture& f) { f.track.setNoteEnd(f.a, f.n, 2.5); }, false},
+        {"note end set before its start", none, [](Fixture& f) { f.track.setNoteEnd(f.a, f.n, 1.5); }, false},
+        {"note moved", none, [](Fixture& f) { f.track.moveNote(f.a, f.n, 2.25); }, true},
+        {"note moved where it is", none, [](Fixture& f) { f.track.moveNote(f.a, f.n, 2.0); }, false},
+        {"note shifted", none, [](Fixture& f) { f.track.shiftNote(f.a, f.n, 0.25); }, true},
+        {"note shifted by nothing", none, [](Fixture& f) { f.track.shiftNote(f.a, f.n, 0.0); }, false},
+        {"note deselected", none, [](Fixture& f) { f.track.setNoteSelected(f.a, f.n, false); }, true},
+        {"selected note selected", none, [](Fixture& f) { f.track.setNoteSelected(f.a, f.n, true); }, false},
+        {"notes selected by area", none, [](Fixture& f) { f.track.selectNotes(f.b, 0.0, 20.0, 0, 127); }, true},
+        {"selected notes selected by area", none, [](Fixture& f) { f.track.selectNotes(f.a, 0.0, 20.0, 0, 127); },
+         false},
+        {"notes deselected", none, [](Fixture& f) { f.track.deselectAllNotes(); }, true},
+        {"no notes to deselect", [](Fixture& f) { f.track.deselectAllNotes(); },
+         [](Fixture& f) { f.track.deselectAllNotes(); }, false},
+        {"placement selected", none, [](Fixture& f) { f.track.setSegmentSelected(f.b, true); }, true},
+        {"selected placement selected", none, [](Fixture& f) { f.track.setSegmentSelected(f.a, true); }, false},
+        {"placements deselected", none, [](Fixture& f) { f.track.deselectAllSegments(); }, true},
+        {"no placements to deselect", [](Fixture& f) { f.track.deselectAllSegments(); },
+         [](Fixture& f) { f.track.deselectAllSegments(); }, false},
+        {"selected notes deleted", none, [](Fixture& f) { f.track.deleteSelectedNotes(); }, true},
+        {"no selected notes to delete", [](Fixture& f) { f.track.deselectAllNotes(); },
+         [](Fixture& f) { f.track.deleteSelectedNotes(); }, false},
+        {"selected placements deleted", none, [](Fixture& f) { f.track.deleteSelectedSegments(); }, true},
+        {"no selected placements to delete", [](Fixture& f) { f.track.deselectAllSegments(); },
+         [](Fixture& f) { f.track.deleteSelectedSegments(); }, false},
+        {"velocity raised", none, [](Fixture& f) { f.track.changeVelocity(f.a, 5); }, true},
+        {"velocity lowered at 0", [](Fixture& f) { f.track.setNoteSelected(f.b, f.m, true); },
+         [](Fixture& f) { f.track.changeVelocity(f.b, -5); }, false},
+        {"transposed", none, [](Fixture& f) { f.track.transpose(f.a, 2); }, true},
+        {"transposed by nothing", none, [](Fixture& f) { f.track.transpose(f.a, 0); }, false},
+        {"transposed past 127", none, [](Fixture& f) { f.track.transpose(f.a, 100); }, false},
+        {"transposed to a pitch", none, [](Fixture& f) { f.track.transposeSelectedTo(f.a, 62); }, true},
+        {"transposed to its pitch", none, [](Fixture& f) { f.track.transposeSelectedTo(f.a, 60); }, false},
+        {"selection shifted", none, [](Fixture& f) { f.track.shiftSelectedNotes(f.a, 0.5); }, true},
+        {"selection shifted by nothing", none, [](Fixture& f) { f.track.shiftSelectedNotes(f.a, 0.0); }, false},
+        {"selection moved", none, [](Fixture& f) { f.track.moveSelectedNotes(f.a, 3.0); }, true},
+        {"selection moved where it is", none, [](Fixture& f) { f.track.moveSelectedNotes(f.a, 2.0); }, false},
+        {"selection resized", none, [](Fixture& f) { f.track.resizeSelectedNotes(f.a, f.n, 3.0); }, true},
+        {"selection resized to its end", none, [](Fixture& f) { f.track.resizeSelectedNotes(f.a, f.n, 2.5); },
+         false},
+        {"selection resized below the shortest", none,
+         [](Fixture& f) { f.track.resizeSelectedNotes(f.a, f.n, 1.0); }, true},
+        {"selection duplicated", none, [](Fixture& f) { f.track.duplicateSelectedNotes(f.a); }, true},
+        {"notes transcribed", none, [](Fixture& f) { f.track.addTranscribedNotes({60.0f, 1.0f, 2.0f}); }, true},
+        {"a pitch while not recording", none, [](Fixture& f) { f.track.recordPitch(3.0, 440.0); }, false},
+        {"a linked note changed through its other placement", none,
+         [](Fixture& f) { f.track.setNotePitch(f.c, f.m, 70); }, true},
+        {"a segment's end set as it is through its placement", none,
+         [](Fixture& f) { f.track.findPlacement(f.b)->segment->setEnd(2.0); }, false},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        c.prepare(f);
+        const std::string content = f.track.editableContent();
+        const std::uint64_t stamp = f.track.getChangeStamp();
+        c.operation(f);
+        EXPECT_EQ(f.track.editableContent() != content, c.changes) << c.what;
+        EXPECT_EQ(f.track.getChangeStamp() != stamp, c.changes) << c.what;
+    }
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 
 TEST_F(MidiDataTrackTest, TranscribedNotes)

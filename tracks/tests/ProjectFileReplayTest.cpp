@@ -581,6 +581,51 @@ TEST_F(ProjectFileReplay, RecordsNamingAnotherRowsObjectsAreRefused)
     frame->closeProject();
 }
 
+TEST_F(ProjectFileReplay, ReferencesToIdsWithoutARecordAreRefused)
+{
+    // Each reference that may be none, naming an id past the file's records
+    // or a negative one other than -1: the next save would drop the link.
+    const std::string good = readFile(file("every_view_kind.qvt"));
+    const struct {
+        const char* token;
+        std::size_t field;
+    } references[] = {
+        {"MidiTrackLabel", 3},           // its data
+        {"AudioTrackLabel", 3},          // its data
+        {"Saliance2Visualisation", 3},   // its input
+        {"RulerVis", 3},                 // its sync partner
+        {"RulerTrackLabel", 4},          // its sync partner
+    };
+    for (const auto& reference : references) {
+        for (const char* id : {"99", "-2"}) {
+            SCOPED_TRACE(std::string(reference.token) + " naming " + id);
+            EveryViewKind dangling(good);
+            std::vector<std::string>& record = dangling.record(reference.token, 1);
+            record[reference.field] = id;
+            writeFile(file("dangling.qvt"), dangling.text());
+            log.clear();
+            EXPECT_FALSE(load(file("dangling.qvt")));
+            EXPECT_TRUE(log.contains("\"" + std::string(reference.token) + "\" record " + record[1], wxLOG_Error))
+                << log.errorsText();
+            EXPECT_TRUE(log.contains(std::string("is ") + id + ", an id that no record of the file has", wxLOG_Error))
+                << log.errorsText();
+            EXPECT_EQ(frame->getProject(), nullptr);
+            EXPECT_TRUE(frame->getTrackRows().empty());
+        }
+    }
+    // None is no damage: an image without an input opens, and so does what
+    // it saves.
+    EveryViewKind none(good);
+    none.record("Saliance2Visualisation", 1)[3] = "-1";
+    writeFile(file("none.qvt"), none.text());
+    log.clear();
+    ASSERT_TRUE(load(file("none.qvt"))) << log.errorsText();
+    ASSERT_TRUE(frame->saveProject(file("saved.qvt"))) << log.errorsText();
+    EXPECT_TRUE(load(file("saved.qvt"))) << log.errorsText();
+    frame->setProjectChanged(false);
+    frame->closeProject();
+}
+
 TEST_F(ProjectFileReplay, EveryViewOfTheRowLeftBehindOutlivesTheDeletedRows)
 {
     ASSERT_TRUE(load(file("every_view_kind.qvt"))) << log.errorsText();
