@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -357,36 +358,31 @@ TEST(JackMidiPort, APortChosenAfterPlayingGetsEveryTracksProgram)
     sequencer->seek(0.0);
     recorder->reset();
     sequencer->play();
-    const auto noteOnOf = [&recorder](int i, int channel) {
-        const JackRecorder::Message& m = recorder->message(i);
-        return m.status == (0x90 | channel) && m.data2 > 0;
-    };
-    EXPECT_TRUE(runUntil([&] {
-        int heard = 0;
-        for (const auto& t : tracks)
-            for (int i = 0; i < recorder->messages(); ++i)
-                if (noteOnOf(i, t.channel)) {
-                    ++heard;
-                    break;
-                }
-        return heard == 3 || recorder->missedPeriods() > 0;
-    })) << "the notes never arrived";
+    EXPECT_TRUE(runUntil([&] { return sequencer->isPlaying() && sequencer->getTime() > 1.0; }))
+        << "state " << sequencer->getState() << ", clock " << sequencer->getTime();
     sequencer->stop();
-    if (recorder->missedPeriods() > 0)
-        GTEST_SKIP() << "the recorder missed periods of the JACK server (a starved machine)";
+    // One port delivers in order: once a marker sent now has arrived, so has
+    // all that went before, unless the server went on without the recorder.
+    sequencer->sendNoteOn(15, 1, 127);
+    const auto arrived = [&recorder](unsigned char status, unsigned char data1) {
+        for (int i = 0; i < recorder->messages(); ++i)
+            if (recorder->message(i).status == status && recorder->message(i).data1 == data1)
+                return i;
+        return -1;
+    };
+    const bool gap = !runUntil([&] { return arrived(0x9f, 127) >= 0; }) || recorder->missedPeriods() > 0;
 
-    for (const auto& t : tracks) {
-        int programAt = -1, noteAt = -1;
-        for (int i = recorder->messages(); i-- > 0;) {
-            const JackRecorder::Message& m = recorder->message(i);
-            if (m.status == (0xC0 | t.channel))
-                programAt = i;
-            if (noteOnOf(i, t.channel))
-                noteAt = i;
-        }
-        ASSERT_GE(programAt, 0) << "no program change on channel " << t.channel;
-        EXPECT_EQ(recorder->message(programAt).data1, t.program) << "channel " << t.channel;
-        EXPECT_LT(programAt, noteAt) << "channel " << t.channel;
+    std::vector<std::pair<int, int>> order;   // of each track: its program change, its note
+    for (const auto& t : tracks)
+        order.emplace_back(arrived(static_cast<unsigned char>(0xC0 | t.channel), static_cast<unsigned char>(t.program)),
+                           arrived(static_cast<unsigned char>(0x90 | t.channel), static_cast<unsigned char>(t.pitch)));
+    const bool complete =
+        std::all_of(order.begin(), order.end(), [](const auto& o) { return o.first >= 0 && o.second >= 0; });
+    if (gap && !complete)
+        GTEST_SKIP() << "the recorder missed periods of the JACK server (a starved machine)";
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        EXPECT_GE(order[k].first, 0) << "no program " << tracks[k].program << " on channel " << tracks[k].channel;
+        EXPECT_LT(order[k].first, order[k].second) << "channel " << tracks[k].channel;
     }
     EXPECT_EQ(recorder->message(0).status & 0xf0, 0xC0) << "the first message is no program change";
     EXPECT_EQ(warnings(), 1);
