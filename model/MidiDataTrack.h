@@ -57,6 +57,9 @@ public:
     // change is sent again with the next events.
     void setProgram(unsigned program);
     int getProgram() const { return program_; }
+    // The program change is sent again with the next events: a MIDI port
+    // opened since it was sent has not heard it.
+    void markProgramUnsent() { programSent_ = false; }
     void mute() { muted_ = true; }
     void unmute() { muted_ = false; }
     bool isMuted() const { return muted_; }

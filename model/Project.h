@@ -126,6 +126,9 @@ public:
     void mixAudio(unsigned samplePosition, int frames, float* left, float* right);
     void setSolo(ProjectTrack* track, bool on);
     std::vector<MidiEvent> getMidiEvents(double start, double duration);
+    bool hasMidiTracks() const { return !midiDataTracks.empty(); }
+    // Every MIDI track sends its program change again with its next events.
+    void markMidiProgramsUnsent();
 
     // Audio import (ProjectAudioImport.cpp): the last track made, or null.
     ProjectTrack* importAudio(const std::string& path);

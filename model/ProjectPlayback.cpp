@@ -121,3 +121,9 @@ std::vector<MidiEvent> Project::getMidiEvents(double start, double duration)
     }
     return events;
 }
+
+void Project::markMidiProgramsUnsent()
+{
+    for (MidiDataTrack* data : midiDataTracks)
+        data->markProgramUnsent();
+}

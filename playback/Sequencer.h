@@ -125,11 +125,14 @@ public:
     bool hasInput() const { return streamHasInput_; }
 
     // MIDI output ports by name, in port order; empty without a MIDI output.
-    // With no port at all, Play says so once as information
-    // (MidiPort::noPortMessage), and again only after a port had appeared.
+    // When no port is open and there is MIDI to play, Play warns once
+    // (MidiPort::noPortMessage when none is listed, noPortChosenMessage when
+    // some are); again only when that changes or after a port was open. The
+    // audio plays all the same.
     wxArrayString getMidiOutputNames();
     // Closes the open port and opens this one; a failure is logged as an
-    // error and leaves no port open.
+    // error and leaves no port open. Once it is open, every MIDI track of
+    // the project sends its program change again with its next events.
     void selectMidiOutput(std::uint8_t port);
     bool isMidiOk() const { return midiOk_; }
     std::uint8_t getMidiPort() const { return midiPort_; }
@@ -240,7 +243,9 @@ private:
     bool streamHasInput_ = false;
     std::array<std::array<std::uint8_t, 128>, 16> sounding_{};
     bool sendFailing_ = false;
-    bool missingPortReported_ = false;
+    // The warning Play gave last about a missing port; null since a port
+    // was open.
+    const char* missingPortReported_ = nullptr;
     int sweepPauseMs_ = 10;
     EventSource eventSource_;
     std::unique_ptr<PlaybackState> playback_;

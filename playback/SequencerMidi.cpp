@@ -234,22 +234,30 @@ wxArrayString Sequencer::getMidiOutputNames()
     return names;
 }
 
-// Information, not an error: a machine without a synthesizer is a normal
-// set-up, and the MIDI dialog says the same where the user looks for ports.
-// Once while the ports stay missing: every Play would otherwise repeat it.
+// A warning, so that the user sees it: the MIDI tracks stay silent while the
+// audio plays, and the way out is in Preferences > MIDI. Once while the state
+// stays as it is: every Play would otherwise repeat it. A project without MIDI
+// tracks has nothing to miss.
 void Sequencer::reportMissingMidiPort()
 {
-    bool missing = !midiOk_;
-    if (missing && midiOut_) {
+    if (midiOk_) {
+        missingPortReported_ = nullptr;
+        return;
+    }
+    if (!eventSource_ && !(project_ && project_->hasMidiTracks()))
+        return;
+    bool listed = false;
+    if (midiOut_) {
         try {
-            missing = midiOut_->portCount() == 0;
+            listed = midiOut_->portCount() > 0;
         } catch (const std::exception&) {
-            // The count failing leaves nothing to play the notes either.
+            // A count that fails lists nothing to choose.
         }
     }
-    if (missing && !missingPortReported_)
-        wxLogMessage("%s", MidiPort::noPortMessage);
-    missingPortReported_ = missing;
+    const char* message = listed ? MidiPort::noPortChosenMessage : MidiPort::noPortMessage;
+    if (message != missingPortReported_)
+        wxLogWarning("%s", message);
+    missingPortReported_ = message;
 }
 
 void Sequencer::selectMidiOutput(std::uint8_t port)
@@ -270,6 +278,11 @@ void Sequencer::selectMidiOutput(std::uint8_t port)
         midiOut_->openPort(port);
         midiOk_ = true;
         sendFailing_ = false;
+        missingPortReported_ = nullptr;
+        // The program changes went to the port open before, or nowhere: the
+        // instruments of this one would stay at their defaults (piano).
+        if (project_)
+            project_->markMidiProgramsUnsent();
     } catch (const std::exception&) {
         wxLogError("Sequencer: MIDI device open failed, please try another.");
     }

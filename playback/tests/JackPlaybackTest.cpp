@@ -3,11 +3,13 @@
 // clock. Skipped when no JACK server runs.
 
 #include "model/AudioDataTrack.h"
+#include "model/MidiDataTrack.h"
 #include "model/MidiEvent.h"
 #include "model/MixLock.h"
 #include "model/Project.h"
 #include "model/tests/AudioTestFiles.h"
 #include "model/tests/FakeViews.h"
+#include "playback/MidiPort.h"
 #include "playback/PlaybackState.h"
 #include "playback/Sequencer.h"
 #include "playback/tests/FakeDevices.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -293,6 +296,96 @@ TEST_F(JackPlayback, LivePitchOfTheInput)
         return std::fabs(pitch - 220.5f) <= 1.0f;
     })) << "the estimate was last " << pitch << " Hz";
     sequencer->stop();
+}
+
+// A synthesizer started after the program, its port chosen after a first
+// Play: the tracks play their own instruments. The first Play, with no port
+// to send to, warns once that the MIDI is silent and plays the audio all the
+// same; once the port is chosen, every track's program change goes out ahead
+// of its notes (melody, bass and the drum channel).
+TEST(JackMidiPort, APortChosenAfterPlayingGetsEveryTracksProgram)
+{
+    TempDir dir;
+    FakeHost host;
+    host.projectDir = dir.path();
+    std::unique_ptr<Project> project = clickTrackProject(dir.file("quiet.wav"), [](std::int64_t) { return false; });
+    const struct {
+        int channel, program, pitch;
+    } tracks[] = {{0, 40, 72}, {1, 33, 40}, {9, 0, 36}};
+    for (const auto& t : tracks) {
+        ProjectTrack* track = project->addMidiTrack(nullptr, "track");
+        ASSERT_NE(track, nullptr);
+        MidiDataTrack* data = track->getMidiDataTrack();
+        data->setChannel(t.channel);
+        data->setProgram(static_cast<unsigned>(t.program));
+        data->addNote(0, 0.5, 0.2, static_cast<std::int8_t>(t.pitch), 100, false);
+    }
+
+    auto* sequencer = new Sequencer;
+    struct Closer {
+        Sequencer* sequencer;
+        ~Closer() { sequencer->Close(); }
+    } closer{sequencer};
+    sequencer->setProject(project.get());
+    const JackDevices devices = jackDevices();
+    if (devices.output < 0)
+        GTEST_SKIP() << "no JACK server";
+    sequencer->setDevices(devices.input, devices.output);
+    ASSERT_FALSE(sequencer->isMidiOk()) << "a MIDI port was open before the synthesizer started";
+
+    CapturingLog log;
+    const auto warnings = [&log] {
+        int count = 0;
+        for (const CapturingLog::Entry& entry : log.entries())
+            count += entry.level == wxLOG_Warning && entry.text == MidiPort::noPortMessage;
+        return count;
+    };
+    sequencer->play();
+    EXPECT_EQ(warnings(), 1);
+    // Past the notes: the tracks have been asked for them (and so for their
+    // program changes) with no port to send them to.
+    EXPECT_TRUE(runUntil([&] { return sequencer->isPlaying() && sequencer->getTime() > 1.0; }))
+        << "state " << sequencer->getState() << ", clock " << sequencer->getTime();
+    sequencer->stop();
+    sequencer->play();
+    sequencer->stop();
+    EXPECT_EQ(warnings(), 1);
+
+    auto recorder = std::make_unique<JackRecorder>();
+    ASSERT_TRUE(recorder->ok());
+    std::string failure;
+    ASSERT_TRUE(playIntoRecorder(*sequencer, *recorder, failure)) << failure;
+    sequencer->seek(0.0);
+    recorder->reset();
+    sequencer->play();
+    EXPECT_TRUE(runUntil([&] { return sequencer->isPlaying() && sequencer->getTime() > 1.0; }))
+        << "state " << sequencer->getState() << ", clock " << sequencer->getTime();
+    sequencer->stop();
+    // One port delivers in order: once a marker sent now has arrived, so has
+    // all that went before, unless the server went on without the recorder.
+    sequencer->sendNoteOn(15, 1, 127);
+    const auto arrived = [&recorder](unsigned char status, unsigned char data1) {
+        for (int i = 0; i < recorder->messages(); ++i)
+            if (recorder->message(i).status == status && recorder->message(i).data1 == data1)
+                return i;
+        return -1;
+    };
+    const bool gap = !runUntil([&] { return arrived(0x9f, 127) >= 0; }) || recorder->missedPeriods() > 0;
+
+    std::vector<std::pair<int, int>> order;   // of each track: its program change, its note
+    for (const auto& t : tracks)
+        order.emplace_back(arrived(static_cast<unsigned char>(0xC0 | t.channel), static_cast<unsigned char>(t.program)),
+                           arrived(static_cast<unsigned char>(0x90 | t.channel), static_cast<unsigned char>(t.pitch)));
+    const bool complete =
+        std::all_of(order.begin(), order.end(), [](const auto& o) { return o.first >= 0 && o.second >= 0; });
+    if (gap && !complete)
+        GTEST_SKIP() << "the recorder missed periods of the JACK server (a starved machine)";
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        EXPECT_GE(order[k].first, 0) << "no program " << tracks[k].program << " on channel " << tracks[k].channel;
+        EXPECT_LT(order[k].first, order[k].second) << "channel " << tracks[k].channel;
+    }
+    EXPECT_EQ(recorder->message(0).status & 0xf0, 0xC0) << "the first message is no program change";
+    EXPECT_EQ(warnings(), 1);
 }
 
 // The scheduler's timer events arrive through the toolkit's event loop.

@@ -2,7 +2,8 @@
 // The test's own JACK client: one audio input and one MIDI input, recorded on
 // the server's one frame clock. The audio input keeps the frame of every
 // click (a sample above the threshold after at least 0.2 s of quiet), the
-// MIDI input the frame and bytes of every note on and note off.
+// MIDI input the frame and bytes of every note on and note off, and, in a
+// list of their own, of every channel message in the order it arrived.
 //
 // A server that does not wait for its clients (one started without --sync)
 // goes on without a client a starved machine has held up: what reached the
@@ -29,6 +30,12 @@ public:
     struct Note {
         std::uint32_t frame;
         unsigned char status, pitch, velocity;
+    };
+    // A channel message of one or two data bytes (the second 0 when there
+    // is none: a program change).
+    struct Message {
+        std::uint32_t frame;
+        unsigned char status, data1, data2;
     };
     static constexpr int capacity = 4096;
 
@@ -97,6 +104,7 @@ public:
     {
         clickCount = 0;
         noteCount = 0;
+        messageCount = 0;
         peakLevel = 0.0f;
         missedCount = 0;
     }
@@ -105,6 +113,8 @@ public:
     std::uint32_t click(int i) const { return clickFrames[i]; }
     int notes() const { return noteCount.load(); }
     const Note& note(int i) const { return noteList[i]; }
+    int messages() const { return messageCount.load(); }
+    const Message& message(int i) const { return messageList[i]; }
     float peak() const { return peakLevel.load(); }
     // Periods between the first this client ran and the last whose buffers
     // it never saw.
@@ -144,7 +154,15 @@ private:
         const jack_nframes_t events = jack_midi_get_event_count(midi);
         for (jack_nframes_t e = 0; e < events; ++e) {
             jack_midi_event_t event;
-            if (jack_midi_event_get(&event, midi, e) != 0 || event.size < 3)
+            if (jack_midi_event_get(&event, midi, e) != 0 || event.size < 2)
+                continue;
+            const int m = messageCount.load(std::memory_order_relaxed);
+            if (m < capacity) {
+                messageList[m] = {start + event.time, event.buffer[0], event.buffer[1],
+                                  event.size > 2 ? event.buffer[2] : static_cast<unsigned char>(0)};
+                messageCount.store(m + 1, std::memory_order_release);
+            }
+            if (event.size < 3)
                 continue;
             const unsigned char kind = event.buffer[0] & 0xf0;
             if (kind != 0x90 && kind != 0x80)
@@ -166,8 +184,10 @@ private:
     jack_nframes_t nextStart = 0;      // process thread only
     std::array<std::uint32_t, capacity> clickFrames{};
     std::array<Note, capacity> noteList{};
+    std::array<Message, capacity> messageList{};
     std::atomic<int> clickCount{0};
     std::atomic<int> noteCount{0};
+    std::atomic<int> messageCount{0};
     std::atomic<float> peakLevel{0.0f};
     std::atomic<int> missedCount{0};
 };

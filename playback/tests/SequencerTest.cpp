@@ -500,46 +500,71 @@ TEST_F(SequencerTest, MidiAutoselectAndPortChoice)
     }
 }
 
-// With no MIDI port at all, Play tells the user once, as information (a
-// machine without a synthesizer is no fault), and again only after a port
-// had appeared and gone. With a port open it says nothing.
-TEST_F(SequencerTest, PlayWithoutAnyMidiPortSaysSoOnceAsInformation)
+// With no MIDI port open, Play warns once where the user sees it (the MIDI
+// tracks are silent while the audio plays), telling whether there is no port
+// at all or one to choose; again when that changes or after a port was open.
+// With a port open, or nothing MIDI to play, it says nothing.
+TEST_F(SequencerTest, PlayWithoutAnOpenMidiPortWarnsOnce)
 {
     CapturingLog log;
-    const auto told = [&log] {
-        int count = 0;
-        for (const CapturingLog::Entry& entry : log.entries())
-            if (entry.text == MidiPort::noPortMessage) {
-                EXPECT_EQ(entry.level, wxLOG_Message);
-                ++count;
+    std::vector<std::string> told;
+    const auto warnings = [&log, &told] {
+        for (std::size_t i = 0; i < log.entries().size(); ++i) {
+            const CapturingLog::Entry& entry = log.entries()[i];
+            if (entry.text == MidiPort::noPortMessage || entry.text == MidiPort::noPortChosenMessage) {
+                EXPECT_EQ(entry.level, wxLOG_Warning);
+                told.push_back(entry.text == MidiPort::noPortMessage ? "none" : "choose");
             }
-        return count;
+        }
+        log.clear();
+        return told;
     };
     playUntilPlaying();
-    EXPECT_EQ(told(), 0);
+    EXPECT_TRUE(warnings().empty());
     sequencer->Close();
 
     auto ports = std::make_shared<FakeMidi::Shared>();
     sequencer = new ManualSequencer(ports);
     sequencer->setSweepPause(0);
+    EXPECT_FALSE(sequencer->isMidiOk());
+    const auto playOnce = [this] {
+        sequencer->play();
+        sequencer->stop();
+    };
+    // No project and no event source: no MIDI to miss.
+    playOnce();
+    EXPECT_TRUE(warnings().empty());
+
+    sequencer->setEventSource([](double, double) { return std::vector<MidiEvent>{}; });
     const struct {
         std::vector<std::string> ports;   // listed at this Play
-        int told;                         // messages so far
-    } plays[] = {{{}, 1}, {{}, 1}, {{"synth"}, 1}, {{}, 2}, {{}, 2}};
+        int choose;                       // the port chosen before it, -1 none
+        std::vector<std::string> told;    // warnings so far
+    } plays[] = {
+        {{}, -1, {"none"}},
+        {{}, -1, {"none"}},
+        {{"synth"}, -1, {"none", "choose"}},   // started after the program
+        {{"synth"}, -1, {"none", "choose"}},
+        {{"synth"}, 0, {"none", "choose"}},
+        {{"synth"}, 1, {"none", "choose", "choose"}},   // the port failed to open
+        {{}, -1, {"none", "choose", "choose", "none"}},
+    };
     for (const auto& play : plays) {
         ports->ports = play.ports;
-        sequencer->play();
-        EXPECT_EQ(told(), play.told) << play.ports.size() << " ports";
-        sequencer->stop();
+        if (play.choose >= 0)
+            sequencer->selectMidiOutput(static_cast<std::uint8_t>(play.choose));
+        playOnce();
+        EXPECT_EQ(warnings(), play.told) << play.ports.size() << " ports, chosen " << play.choose;
     }
-    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 
     // No MIDI output at all (the library found no API) is the same case.
+    told.clear();
     auto* withoutMidi = new Sequencer(nullptr);
     withoutMidi->setSweepPause(0);
     withoutMidi->setDevices(-1, -1);
+    withoutMidi->setEventSource([](double, double) { return std::vector<MidiEvent>{}; });
     withoutMidi->play();
-    EXPECT_EQ(told(), 3);
+    EXPECT_EQ(warnings(), std::vector<std::string>{"none"});
     withoutMidi->stop();
     withoutMidi->Close();
 }
