@@ -17,6 +17,15 @@
 #include <ostream>
 #include <set>
 
+namespace {
+
+bool placementCovers(const MidiDataTrack::SegmentRef& ref, double time)
+{
+    return ref.start <= time && time <= ref.start + ref.segment->getLength();
+}
+
+} // namespace
+
 MidiDataTrack::MidiDataTrack(bool noDefaultSegment)
 {
     Project* project = Project::getCurrent();
@@ -248,9 +257,18 @@ int MidiDataTrack::getSegmentIdAt(double time) const
 const MidiDataTrack::SegmentRef* MidiDataTrack::findPlacementAt(double time) const
 {
     for (const SegmentRef& ref : placements_)
-        if (ref.start <= time && time <= ref.start + ref.segment->getLength())
+        if (placementCovers(ref, time))
             return &ref;
     return nullptr;
+}
+
+std::vector<int> MidiDataTrack::getSegmentIdsAt(double time) const
+{
+    std::vector<int> ids;
+    for (const SegmentRef& ref : placements_)
+        if (placementCovers(ref, time))
+            ids.push_back(ref.id);
+    return ids;
 }
 
 double MidiDataTrack::getSegmentStart(int id) const

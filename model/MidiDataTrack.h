@@ -86,9 +86,12 @@ public:
     void setSegmentEnd(int id, double time);
     void setSegmentSpan(int id, double start, double end);
 
-    // Lookups.
+    // Lookups. A placement covers the times from its start to its end, both
+    // included; getSegmentIdAt and findPlacementAt give the first in list
+    // order, getSegmentIdsAt all of them in list order.
     int getSegmentIdAt(double time) const;
     const SegmentRef* findPlacementAt(double time) const;
+    std::vector<int> getSegmentIdsAt(double time) const;
     const SegmentRef* findPlacement(int id) const;
     const std::vector<SegmentRef>& getPlacements() const { return placements_; }
     int getNextPlacementId() const { return nextPlacementId_; }
@@ -119,6 +122,8 @@ public:
     void setNoteSelected(int placementId, int noteId, bool selected);
     // placementId -1 (and noteId -1) when no placement covers the time.
     void findNote(double time, int pitch, int& placementId, int& noteId) const;
+    // The note of that placement sounding the pitch at the time; -1 when none.
+    int findNoteIn(int placementId, double time, int pitch) const;
 
     // Selection.
     void selectNotes(int placementId, double t0, double t1, int pitchA, int pitchB);

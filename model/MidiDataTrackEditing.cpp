@@ -114,9 +114,13 @@ void MidiDataTrack::setNoteSelected(int placementId, int noteId, bool selected)
 void MidiDataTrack::findNote(double time, int pitch, int& placementId, int& noteId) const
 {
     placementId = getSegmentIdAt(time);
-    noteId = -1;
-    if (const SegmentRef* ref = findPlacement(placementId))
-        noteId = ref->segment->findNoteAt(time - ref->start, pitch);
+    noteId = findNoteIn(placementId, time, pitch);
+}
+
+int MidiDataTrack::findNoteIn(int placementId, double time, int pitch) const
+{
+    const SegmentRef* ref = findPlacement(placementId);
+    return ref ? ref->segment->findNoteAt(time - ref->start, pitch) : -1;
 }
 
 void MidiDataTrack::selectNotes(int placementId, double t0, double t1, int pitchA, int pitchB)

@@ -107,6 +107,21 @@ void MidiTrackEditor::sortByRecency(std::vector<SegmentSpan>& spans, const std::
                      [&rank](const SegmentSpan& a, const SegmentSpan& b) { return rank(a.id) > rank(b.id); });
 }
 
+int MidiTrackEditor::topPlacement(const std::vector<int>& covering, const std::vector<int>& recent)
+{
+    // sortByRecency puts the listed placements after the unlisted ones and
+    // the most recent last; the unlisted keep the data's order.
+    for (int id : recent)
+        if (std::find(covering.begin(), covering.end(), id) != covering.end())
+            return id;
+    return covering.empty() ? noPlacement : covering.back();
+}
+
+int MidiTrackEditor::placementAt(double time) const
+{
+    return dataTrack ? topPlacement(dataTrack->getSegmentIdsAt(time), recentPlacements) : noPlacement;
+}
+
 // --- drawing -------------------------------------------------------------------
 
 void MidiTrackEditor::draw(const PaintInfo& info)

@@ -14,11 +14,12 @@
 // Editing (MidiTrackEditorKeys.cpp, MidiTrackEditorTools.cpp): keys act
 // under the Select tool on the selected notes and under the Segment tool on
 // the selected placements (delete, copy to the editor's own clipboard,
-// paste at the play position). Every mouse event highlights the note under
-// the pointer on the panel's keyboard (previewed while the left button is
-// held), the wheel scrolls the note range, and the event goes to the mouse
-// tool of the current edit tool: Select to the selection tool, Pen to the
-// note tool, Segment to the segment tool. The three tools share toolState;
+// paste at the play position). Where placements overlap, the tools and keys
+// act on the one drawn on top (placementAt). Every mouse event highlights
+// the note under the pointer on the panel's keyboard (previewed while the
+// left button is held), the wheel scrolls the note range, and the event goes
+// to the mouse tool of the current edit tool: Select to the selection tool,
+// Pen to the note tool, Segment to the segment tool. The three tools share toolState;
 // a change of edit tool ends any drag the old tool left standing.
 //
 // Only a change of what a save writes counts as an edit of the project: a
@@ -103,6 +104,12 @@ public:
     // Stable: placements outside the list first in their given order, then
     // the listed ones from the least to the most recently used.
     static void sortByRecency(std::vector<SegmentSpan>& spans, const std::vector<int>& recent);
+    // The mouse tools and the keys act on what is drawn on top: of the
+    // placements covering the time, the one drawn last; noPlacement when none.
+    int placementAt(double time) const;
+    // Of the placement ids covering a time, in the data's order, the one the
+    // drawing puts last: the most recently used, else the last of them.
+    static int topPlacement(const std::vector<int>& covering, const std::vector<int>& recent);
 
     // The velocity brushes: entry i has the colour RGB(22, i / 2, i); a note
     // of velocity v uses entry 2 x clamp(v, 0, 127).

@@ -195,7 +195,7 @@ bool MidiTrackEditor::pasteNotes()
         return false;
     Project* project = Project::getCurrent();
     const double p = project ? project->getPlayPosition() : 0.0;
-    const int id = dataTrack->getSegmentIdAt(p);
+    const int id = placementAt(p);
     if (id < 0) {
         dataTrack->createSegment(clipboard, p);
         if (project)

@@ -98,7 +98,8 @@ void MidiTrackEditor::noteToolMouse(const MouseInfo& info)
 void MidiTrackEditor::noteToolIdle(const MouseInfo& info)
 {
     const bool press = info.event->LeftDown();
-    dataTrack->findNote(info.time, info.note, placementId, noteId);
+    placementId = placementAt(info.time);
+    noteId = dataTrack->findNoteIn(placementId, info.time, info.note);
     if (noteId >= 0) {
         const auto zone = MidiEditMath::noteZone(info.time, dataTrack->getNoteStart(placementId, noteId),
                                                  dataTrack->getNoteLength(placementId, noteId));
@@ -228,9 +229,8 @@ void MidiTrackEditor::selectToolIdle(const MouseInfo& info)
 {
     const wxMouseEvent& event = *info.event;
     const bool press = event.LeftDown();
-    placementId = dataTrack->getSegmentIdAt(info.time);
-    int notePlacement = noPlacement;
-    dataTrack->findNote(info.time, info.note, notePlacement, noteId);
+    placementId = placementAt(info.time);
+    noteId = dataTrack->findNoteIn(placementId, info.time, info.note);
     if (placementId < 0) {
         setCursor(wxCURSOR_ARROW);
         return;
@@ -314,7 +314,7 @@ void MidiTrackEditor::segmentToolMouse(const MouseInfo& info)
     if (event.LeftDown()) {
         if (!event.ShiftDown())
             dataTrack->deselectAllSegments();
-        const int pressed = dataTrack->getSegmentIdAt(info.time);
+        const int pressed = placementAt(info.time);
         if (pressed >= 0)
             dataTrack->setSegmentSelected(pressed, true);
         refresh();
@@ -339,7 +339,7 @@ void MidiTrackEditor::segmentToolIdle(const MouseInfo& info)
 {
     const wxMouseEvent& event = *info.event;
     const bool press = event.LeftDown();
-    placementId = dataTrack->getSegmentIdAt(info.time);
+    placementId = placementAt(info.time);
     if (placementId < 0) {
         if (!press) {
             setCursor(wxCURSOR_PENCIL);

@@ -3,8 +3,11 @@
 // the wheel and the preview; every edit ends in the model, marks the project
 // changed, and saves and reopens identically.
 
+#include "dialogs/MidiImportDialog.h"
+#include "midifile/MidiFile.h"
 #include "model/MidiDataTrack.h"
 #include "model/MidiSegment.h"
+#include "testsupport/ModalAnswer.h"
 #include "tracks/MidiPreview.h"
 #include "tracks/MidiTrack.h"
 #include "tracks/tests/ViewTestSupport.h"
@@ -12,6 +15,8 @@
 #include "visualisations/NoteRows.h"
 
 #include <wx/event.h>
+#include <wx/filedlg.h>
+#include <wx/listbox.h>
 
 #include <algorithm>
 
@@ -66,8 +71,15 @@ protected:
     MidiTrack* addTrack()
     {
         guitest::sendMenuCommand(frame, MainFrame::ID_NewMidiTrack);
+        return lastTrackShown();
+    }
+
+    MidiTrack* lastTrackShown()
+    {
         auto* added = dynamic_cast<MidiTrack*>(frame->getTrackRows().back().track);
         EXPECT_NE(added, nullptr);
+        if (!added)
+            return nullptr;
         ruler()->setSpan(0.0, 4.0);
         added->SetClientSize(trackWidth, trackHeight);
         // A render takes the size and span a mouse event is measured by.
@@ -503,6 +515,86 @@ TEST_F(MidiEditing, EachEditorHasItsOwnClipboard)
     EXPECT_FALSE(other->getEditor()->keyCommand(MainFrame::SelectTool, 'v', true));
     EXPECT_EQ(otherData->getAllNotes(0.0, 10.0).size(), before);
     EXPECT_EQ(otherData->getPlacements().size(), placements);
+}
+
+// --- an imported track ----------------------------------------------------------------
+
+// An imported track keeps its empty first placement, as long as the project,
+// under the file's: both start at 0 s and the file's is drawn on top.
+TEST_F(MidiEditing, ToolsAndKeysActOnTheImportedNotesDrawnOnTop)
+{
+    // Notes 60 (0.5-1.0 s) and 64 (1.0-2.0 s) at 120 bpm.
+    MidiFile* midi = MidiFile_new(1, MIDI_FILE_DIVISION_PPQ, 480);
+    MidiFileTrack_createTempoEvent(MidiFile_createTrack(midi), 0, 120.0f);
+    MidiFileTrack* melody = MidiFile_createTrack(midi);
+    MidiFileTrack_createNote(melody, 480, 960, 0, 60, 100, 0);
+    MidiFileTrack_createNote(melody, 960, 1920, 0, 64, 80, 0);
+    const std::string path(file("melody.mid").fn_str());
+    ASSERT_EQ(MidiFile_save(midi, path.c_str()), 0);
+    MidiFile_free(midi);
+    guitest::ModalAnswer answer([&](wxDialog* dialog) {
+        if (dynamic_cast<wxFileDialog*>(dialog))
+            return guitest::chooseFile(dialog, wxString(path.c_str(), *wxConvFileName));
+        auto* list = dynamic_cast<wxListBox*>(dialog->FindWindow(MidiImportDialog::ID_TrackList));
+        if (!list)
+            return static_cast<int>(wxID_CANCEL);
+        list->SetSelection(1);
+        return static_cast<int>(wxID_OK);
+    });
+    guitest::sendMenuCommand(frame, MainFrame::ID_ImportMidi);
+    track = lastTrackShown();
+    ASSERT_NE(track, nullptr);
+    ASSERT_NE(track->getEditor(), editor) << log.errorsText();
+    data = track->getMidiDataTrack();
+    editor = track->getEditor();
+    ASSERT_EQ(data->getPlacements().size(), 2u);
+    const int empty = data->getPlacements()[0].id;
+    placement = data->getPlacements()[1].id;
+    ASSERT_GE(data->getSegmentEnd(empty), 2.0);
+    ASSERT_EQ(notes().size(), 2u);
+    frame->setProjectChanged(false);
+
+    // A click selects the note under the pointer; Backspace deletes it.
+    frame->setTool(MainFrame::SelectTool);
+    mouse(wxEVT_LEFT_DOWN, xAt(0.7), yOf(60), true);
+    mouse(wxEVT_LEFT_UP, xAt(0.7), yOf(60), false);
+    const int clicked = data->findNoteIn(placement, 0.7, 60);
+    ASSERT_GE(clicked, 0);
+    EXPECT_TRUE(data->isNoteSelected(placement, clicked));
+    key(8);
+    ASSERT_EQ(notes().size(), 1u);
+    EXPECT_EQ(notes()[0].pitch, 64);
+    EXPECT_TRUE(frame->isProjectChanged());
+
+    // The pen draws into the placement on top, where its note shows.
+    frame->setTool(MainFrame::PenTool);
+    drag(xAt(1.2), yOf(67), xAt(1.6), yOf(67));
+    ASSERT_EQ(notes().size(), 2u);
+    EXPECT_TRUE(data->getNotes(empty, 0.0, 10.0).empty());
+    const wxImage picture = renderTrack(track);
+    const int x = xAt(1.4);
+    const int y = yOf(67);
+    EXPECT_EQ((std::vector<int>{picture.GetRed(x, y), picture.GetGreen(x, y), picture.GetBlue(x, y)}),
+              (std::vector<int>{22, 100, 200})); // velocity 100's brush
+
+    // A click of the segment tool takes the file's placement, which stays on top.
+    frame->setTool(MainFrame::SegmentTool);
+    mouse(wxEVT_LEFT_DOWN, xAt(1.0), 100, true);
+    mouse(wxEVT_LEFT_UP, xAt(1.0), 100, false);
+    EXPECT_EQ(editor->getRecentPlacements(), std::vector<int>{placement});
+    EXPECT_TRUE(data->findPlacement(placement)->selected);
+    EXPECT_FALSE(data->findPlacement(empty)->selected);
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+
+    expectSavesAndReopensIdentically();
+    data = dynamic_cast<MidiTrack*>(frame->getTrackRows().back().track)->getMidiDataTrack();
+    ASSERT_EQ(data->getPlacements().size(), 2u);
+    EXPECT_EQ(data->getPlacements()[0].id, empty);
+    EXPECT_EQ(data->getPlacements()[1].id, placement);
+    std::vector<int> pitches;
+    for (const Note& note : notes())
+        pitches.push_back(note.pitch);
+    EXPECT_EQ(pitches, (std::vector<int>{64, 67}));
 }
 
 // --- preview and wheel -------------------------------------------------------------------

@@ -101,6 +101,35 @@ TEST(PlacementOrder, UnlistedFirstThenLeastToMostRecent)
     EXPECT_EQ(ids(spans), (std::vector<int>{1, 2, 4, 0, 3}));
 }
 
+TEST(PlacementOrder, TheToolsActOnThePlacementDrawnLast)
+{
+    const struct {
+        std::vector<int> covering; // in the data's order
+        std::vector<int> recent;
+        int top;
+    } cases[] = {
+        {{}, {}, MidiTrackEditor::noPlacement},
+        {{}, {3}, MidiTrackEditor::noPlacement},
+        // An imported track: its empty first placement and the file's.
+        {{0, 1}, {}, 1},
+        {{0, 1}, {0}, 0},
+        {{0, 1}, {7, 1, 0}, 1},
+        {{0, 2, 5}, {9, 8}, 5},
+        {{0, 2, 5}, {9, 2}, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MidiTrackEditor::topPlacement(c.covering, c.recent), c.top);
+        // The same as the drawing's order.
+        std::vector<SegmentSpan> spans;
+        for (int id : c.covering)
+            spans.push_back(SegmentSpan{id, 0.0, 1.0, false});
+        MidiTrackEditor::sortByRecency(spans, c.recent);
+        if (!spans.empty()) {
+            EXPECT_EQ(spans.back().id, c.top);
+        }
+    }
+}
+
 TEST(VelocityBrushes, EntryTwiceTheVelocityClamped)
 {
     EXPECT_EQ(MidiTrackEditor::brushIndex(0), 0);
