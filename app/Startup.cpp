@@ -27,6 +27,8 @@ void runStartupImports(MainFrame* frame, const std::vector<std::string>& argumen
         askForFile(frame, "Select audio file to import", "Audio files (*.wav;*.mp3)|*.wav;*.mp3", wxFD_OPEN);
     if (path.empty())
         return;
-    frame->importAudio(path);
-    frame->addAnalysisMidiTrack();
+    // A file that imported nothing gets no track beside it: the project stays
+    // as it was, with nothing new to save.
+    if (frame->importAudio(path))
+        frame->addAnalysisMidiTrack();
 }

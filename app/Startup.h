@@ -13,6 +13,6 @@ MainFrame* createMainWindow();
 
 // The start-up imports: the command line's argument (the file system's bytes)
 // when there is exactly one, then always the "Select audio file to import"
-// dialog; the file chosen there is imported and gets the analysis MIDI track
-// beside it.
+// dialog; the file chosen there is imported and, when that imported a track,
+// gets the analysis MIDI track beside it.
 void runStartupImports(MainFrame* frame, const std::vector<std::string>& arguments);

@@ -148,17 +148,17 @@ void AudioDataTrack::serialize(std::istream& in)
     markChanged();
 }
 
-void AudioDataTrack::setPan(float value)
+void AudioDataTrack::setPan(float value, bool counted)
 {
-    if (value != pan)
+    if (counted && value != pan)
         Project::markCurrentChanged();
     auto lock = lockCurrentMix();
     pan = value;
 }
 
-void AudioDataTrack::setVolume(float value)
+void AudioDataTrack::setVolume(float value, bool counted)
 {
-    if (value != volume)
+    if (counted && value != volume)
         Project::markCurrentChanged();
     auto lock = lockCurrentMix();
     volume = value;

@@ -44,10 +44,13 @@ public:
     void serialize(std::ostream& out) const override;
     void serialize(std::istream& in) override;
 
+    // A new value counts as an edit unless counted is false: a panel slider
+    // still moving plays each value at once and counts the gesture as a whole
+    // (AudioTrackLabel).
     float getPan() const { return pan; }           // 0 left only, 0.5 centre, 1 right only
-    void setPan(float value);
+    void setPan(float value, bool counted = true);
     float getVolume() const { return volume; }     // gain factor
-    void setVolume(float value);
+    void setVolume(float value, bool counted = true);
     bool isMuted() const { return muted; }
     void toggleMute();
 

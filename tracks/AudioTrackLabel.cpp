@@ -169,16 +169,42 @@ void AudioTrackLabel::onSolo(wxCommandEvent& event)
         project->setSolo(track, event.IsChecked());
 }
 
+// Every gesture on a slider (a drag, a key, a click beside the thumb) ends
+// with wxEVT_SCROLL_CHANGED. The values on the way play at once, but the
+// gesture is an edit only when it ends away from the value it started at: a
+// thumb moved away and back changes nothing a save records.
+bool AudioTrackLabel::endsAnEdit(SliderGesture& gesture, float current, float value, const wxScrollEvent& event)
+{
+    if (!gesture.open) {
+        gesture.open = true;
+        gesture.start = current;
+    }
+    if (event.GetEventType() != wxEVT_SCROLL_CHANGED)
+        return false;
+    gesture.open = false;
+    return value != gesture.start;
+}
+
 void AudioTrackLabel::onVolume(wxScrollEvent& event)
 {
-    if (dataTrack)
-        dataTrack->setVolume(sliderValue(event.GetPosition()));
+    if (!dataTrack)
+        return;
+    const float value = sliderValue(event.GetPosition());
+    const bool edit = endsAnEdit(volumeGesture, dataTrack->getVolume(), value, event);
+    dataTrack->setVolume(value, false);
+    if (edit)
+        Project::markCurrentChanged();
 }
 
 void AudioTrackLabel::onPan(wxScrollEvent& event)
 {
-    if (dataTrack)
-        dataTrack->setPan(sliderValue(event.GetPosition()));
+    if (!dataTrack)
+        return;
+    const float value = sliderValue(event.GetPosition());
+    const bool edit = endsAnEdit(panGesture, dataTrack->getPan(), value, event);
+    dataTrack->setPan(value, false);
+    if (edit)
+        Project::markCurrentChanged();
 }
 
 void AudioTrackLabel::showLoadedState()

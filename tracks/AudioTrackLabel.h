@@ -68,6 +68,14 @@ public:
     void checkOwners() const override;
 
 private:
+    // A slider's gesture: open from its first event to the one that ends it,
+    // with the value it started from.
+    struct SliderGesture {
+        bool open = false;
+        float start = 0.0f;
+    };
+    static bool endsAnEdit(SliderGesture& gesture, float current, float value, const wxScrollEvent& event);
+
     void showTrackName();
     void collapseTrack();
 
@@ -85,4 +93,6 @@ private:
     wxToggleButton* soloButton = nullptr;
     wxSlider* volumeSlider = nullptr;
     wxSlider* panSlider = nullptr;
+    SliderGesture volumeGesture;
+    SliderGesture panGesture;
 };

@@ -53,11 +53,15 @@ MidiTrack::MidiTrack(MidiDataTrack* data, const std::string& trackName) : Track(
     editor = new MidiTrackEditor(this, data);
     addVisualisation(editor, true);
     addVisualisation(new NoteGrid(this), true);
-    if (Project* project = Project::getCurrent())
+    Project* project = Project::getCurrent();
+    if (project)
         setRuler(dynamic_cast<RulerVis*>(project->getActiveRuler()));
     auto* meterGrid = new MeterGrid(this);
     addVisualisation(meterGrid, true);
-    meterGrid->hide();
+    // Hidden until a meter analysis shows it; a track made after the analysis
+    // arrived shows it at once, as the grids of the tracks it found do.
+    if (!project || !project->hasMeter())
+        meterGrid->hide();
 }
 
 MidiTrack::MidiTrack() : Track("Track with no name")

@@ -4,7 +4,8 @@
 // makes (or takes) the MidiDataTrack behind it, its panel MidiTrackLabel with
 // the keyboard strip, and three visualisations in this order: the note
 // editor MidiTrackEditor (which owns the data), a NoteGrid and a MeterGrid,
-// the meter grid hidden until a meter analysis arrives.
+// the meter grid hidden until a meter analysis arrives (shown at once when the
+// project has its meter already).
 //
 // Every visualisation on a MIDI track maps notes to rows through the note
 // fields of its PaintInfo (hasNoteRange, lowNote, highNote, rowHeight) and

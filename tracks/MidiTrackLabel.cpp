@@ -445,7 +445,13 @@ void MidiTrackLabel::onChannel(wxCommandEvent& event)
 {
     if (!dataTrack || event.GetSelection() == dataTrack->getChannel())
         return;
+    const int old = dataTrack->getChannel();
     dataTrack->setChannel(event.GetSelection());
+    // Channel 10 (index 9) plays the drum set whatever the program: the text
+    // follows the channel into and out of it, as a reopened project shows it.
+    const int drums = 9;
+    if (old == drums || event.GetSelection() == drums)
+        showInstrument();
     Project::markCurrentChanged();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // A dotted vertical line at every mark the track's ruler drew at its last
 // paint (time ticks, or bars, beats, tatums and the custom grid), so notes
-// can be placed against the meter. A MIDI track makes one hidden; a meter
-// analysis shows it (Track::showMeterGrids). The context submenu "Meter grid"
+// can be placed against the meter. A MIDI track makes one hidden (shown when
+// the project has its meter already); a meter analysis shows it
+// (Track::showMeterGrids). The context submenu "Meter grid"
 // shows and hides it. The shown flag is not saved: a loaded grid is shown.
 //
 // GUI thread only.

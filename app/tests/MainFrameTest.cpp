@@ -805,6 +805,29 @@ TEST_F(MainWindow, StartUpOffersTheImportDialogWhateverTheArguments)
     EXPECT_TRUE(log.contains(std::strerror(ENOENT), wxLOG_Error)) << log.errorsText();
 }
 
+// A file chosen at start-up that imports nothing adds no row beside it and
+// leaves nothing to save; its failure is shown.
+TEST_F(MainWindow, AFailedStartUpImportLeavesTheProjectUnchanged)
+{
+    writeFile(path("noise.wav"), "not a recording");
+    audiotest::writeWav(std::string(path("fast.wav").fn_str()), 1, 48000, 4800);
+    for (const char* name : {"missing.wav", "noise.wav", "fast.wav"}) {
+        frame->closeProject();
+        log.clear();
+        guitest::ModalAnswer answer([&](wxDialog* dialog) {
+            if (dynamic_cast<wxFileDialog*>(dialog))
+                return guitest::chooseFile(dialog, path(name));
+            return static_cast<int>(wxID_OK);
+        });
+        runStartupImports(frame, {});
+        ASSERT_NE(frame->getProject(), nullptr) << name;
+        EXPECT_EQ(frame->getTrackRows().size(), 1u) << name;
+        EXPECT_FALSE(frame->isProjectChanged()) << name;
+        // An error in the log, or the message box of the refused rate.
+        EXPECT_TRUE(log.hasErrors() || answer.count() == 2) << name;
+    }
+}
+
 // A name that is not valid UTF-8 is still the file's name: it is imported.
 TEST_F(MainWindow, StartUpImportsAFileWhoseNameIsNotUtf8)
 {

@@ -144,6 +144,22 @@ void slide(wxSlider* slider, int position)
     slider->GetEventHandler()->ProcessEvent(event);
 }
 
+// The thumb dragged through the positions and let go at the last, with the
+// events the toolkit sends for such a drag.
+void drag(wxSlider* slider, const std::vector<int>& positions)
+{
+    const auto send = [slider](wxEventType type, int position) {
+        slider->SetValue(position);
+        wxScrollEvent event(type, slider->GetId(), position);
+        event.SetEventObject(slider);
+        slider->GetEventHandler()->ProcessEvent(event);
+    };
+    for (int position : positions)
+        send(wxEVT_SCROLL_THUMBTRACK, position);
+    send(wxEVT_SCROLL_THUMBRELEASE, positions.back());
+    send(wxEVT_SCROLL_CHANGED, positions.back());
+}
+
 void press(wxButton* button)
 {
     wxCommandEvent event(wxEVT_BUTTON, button->GetId());
@@ -209,6 +225,7 @@ TEST_F(MainFrameUnsavedEdits, EveryEditMakesCloseNewAndQuitAsk)
         {"solo", [&] { toggle(audioPanel()->getSoloButton()); }},
         {"volume", [&] { slide(audioPanel()->getVolumeSlider(), 40); }},
         {"pan", [&] { slide(audioPanel()->getPanSlider(), 20); }},
+        {"volume dragged", [&] { drag(audioPanel()->getVolumeSlider(), {70, 60}); }},
         {"collapse", [&] { press(audioPanel()->getCollapseButton()); }},
         {"track name", [&] { audioPanel()->getNameText()->SetValue("Lead vocal"); }},
         {"normalize", [&] { guitest::sendMenuCommand(audioTrack(), AudioTrackEditor::ID_Normalize); }},
@@ -377,6 +394,16 @@ TEST_F(MainFrameUnsavedEdits, CommandsThatChangeNothingAreNoEdits)
         {"channel chosen again",
          [&] { choose(midiPanel(0)->getChannelChoice(), midiTrack(0)->getMidiDataTrack()->getChannel()); }},
         {"velocity slider at its value", [&] { slide(midiPanel(0)->getVelocitySlider(), 100); }},
+        {"volume dragged a step away and back",
+         [&] {
+             const int at = audioPanel()->getVolumeSlider()->GetValue();
+             drag(audioPanel()->getVolumeSlider(), {at + 1, at});
+         }},
+        {"pan dragged a step away and back",
+         [&] {
+             const int at = audioPanel()->getPanSlider()->GetValue();
+             drag(audioPanel()->getPanSlider(), {at - 1, at});
+         }},
         {"drum set chosen again", [&] { midiPanel(1)->applyPatchChoice(MidiTrackLabel::patchDrumSet); }},
         {"ruler mode chosen again", [&] { guitest::sendMenuCommand(rulerTrack(0), RulerVis::ID_AbsoluteTime); }},
     };

@@ -354,6 +354,25 @@ TEST_F(MidiRows, MeterGridLinesStandWhereTheRulerDrewItsMarks)
     }
 }
 
+// The analysis shows the grids of the tracks it finds; a track made after it
+// shows its grid from the start, as the same track does once reopened.
+TEST_F(MidiRows, ATrackMadeAfterTheMeterShowsItsMeterGrid)
+{
+    MidiTrack* before = newMidiTrack();
+    auto* result = new MeterResult;
+    result->bars = new std::vector<double>{0.5, 2.5};
+    result->beats = new std::vector<double>{0.5, 1.5, 2.5};
+    result->tatums = new std::vector<double>{0.5, 1.0, 1.5};
+    project()->setMeter(result);
+    MidiTrack* after = newMidiTrack();
+    for (MidiTrack* track : {before, after}) {
+        auto* grid = dynamic_cast<MeterGrid*>(track->getVisualisations().at(2));
+        ASSERT_NE(grid, nullptr);
+        EXPECT_TRUE(grid->isShown());
+    }
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+}
+
 TEST_F(MidiRows, TheRulerRowPaintsFirstInOneUpdate)
 {
     MidiTrack* track = newMidiTrack();

@@ -214,6 +214,27 @@ TEST_F(PatchChooser, ShownNamesOfChannelsAndPrograms)
         EXPECT_EQ(PatchSelectDialog::shownName(c.channel, c.program), c.shown) << c.channel << " " << c.program;
 }
 
+// Channel 10 chosen by hand is the drum set at once, and a channel chosen
+// away from it shows the program again, as a reopened project shows them.
+TEST_F(PatchChooser, AChannelChosenByHandShowsItsInstrument)
+{
+    choose([](PatchSelectDialog& dialog) {
+        pick(dialog, "Sitar");
+        pressButton(dialog.getSelectButton());
+    });
+    wxChoice* channels = panel->getChannelChoice();
+    for (const auto& [channel, shown] : {std::make_pair(9, "Drumset"), std::make_pair(2, "Sitar")}) {
+        channels->SetSelection(channel);
+        wxCommandEvent event(wxEVT_CHOICE, channels->GetId());
+        event.SetEventObject(channels);
+        event.SetInt(channel);
+        channels->GetEventHandler()->ProcessEvent(event);
+        EXPECT_EQ(track->getMidiDataTrack()->getChannel(), channel);
+        EXPECT_EQ(panel->getPatchText()->GetLabel().ToStdString(), shown) << channel;
+    }
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+}
+
 TEST_F(PatchChooser, CancelAndTheCloseBoxChooseNothing)
 {
     panel->setPatchName("Sitar");
