@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <locale>
+#include <system_error>
 
 void Project::exportAnnotations(const std::string& path)
 {
@@ -47,6 +48,13 @@ void Project::exportAnnotations(const std::string& path)
 
 void Project::importAnnotations(const std::string& path)
 {
+    // A folder opens as a stream that reads nothing: it would import nothing
+    // without a word.
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::u8path(path), error)) {
+        wxLogError(_("Cannot read the annotation file %s."), wxString::FromUTF8(path));
+        return;
+    }
     std::ifstream in(std::filesystem::u8path(path), std::ios::in | std::ios::binary);
     in.imbue(std::locale::classic());
     if (!in)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,13 @@ TEST_F(AnnotationFileTest, AFileEndingInsideALabelStops)
     log.clear();
     project->importAnnotations(folder.file("missing.ann"));
     EXPECT_TRUE(log.contains("Cannot read the annotation file", wxLOG_Error));
+    // A folder opens as a stream that reads nothing.
+    log.clear();
+    const std::string folderPath = folder.file("chosen.ann");
+    std::filesystem::create_directory(folderPath);
+    project->importAnnotations(folderPath);
+    EXPECT_TRUE(log.contains("Cannot read the annotation file", wxLOG_Error));
+    EXPECT_EQ(tracksText(*project), "done: 1-2\n");
 }
 
 TEST_F(AnnotationFileTest, AFailedExportKeepsTheOldFile)
