@@ -214,8 +214,8 @@ wxSize MainFrame::layoutSize() const
 
 bool MainFrame::Layout()
 {
-    // A window manager may pass the window through sizes below its least
-    // one (a few pixels, while it starts with a dialog open): the controls
+    // The window may pass through sizes below its least one (a few pixels
+    // while the toolkit library shows it under a window manager): the controls
     // are then laid out at the least size and cut off at the window's edge,
     // never squeezed below what the toolkit can draw.
     wxSizer* sizer = GetSizer();

@@ -328,6 +328,8 @@ void MidiTrackLabel::fitToHeight(int height)
 
 int MidiTrackLabel::neededHeight() const
 {
+    if (!groupsColumn)
+        return 0;
     int groupsHeight = 0;
     for (size_t i = 0; i < groups.size(); ++i)
         groupsHeight += groupsColumn->IsShown(groups[i]) ? groups[i]->GetMinSize().GetHeight() : lastShownHeights[i];
