@@ -112,6 +112,9 @@ public:
     ProjectTrack* addRulerTrack() override;
     void removeTrack(ProjectTrack* track) override;
     void layoutTracks() override;
+    // Lays the controls out at the window's client size, or at its least
+    // size where the window is smaller.
+    bool Layout() override;
     void addTrackRow(Track* track, TrackLabel* label);
     const std::vector<TrackRow>& getTrackRows() const { return trackRows; }
     double getYScale() const { return yScale; }
@@ -246,6 +249,12 @@ private:
     void onYScroll(wxScrollEvent& event);
     void onYScale(wxScrollEvent& event);
     void onSize(wxSizeEvent& event);
+    // The client size, or the least one where the window is smaller: the
+    // rows are fitted to it.
+    wxSize layoutSize() const;
+    // The least client size of the controls without any row.
+    wxSize leastClientSize;
+    static bool hasSpacers(const TrackRow& row);
 
     void enableMenuItem(int id, bool enable);
 

@@ -180,6 +180,7 @@ void MainFrame::createControls()
     // A stored or dragged size smaller than the columns' least sizes would
     // squeeze the controls below what the toolkit can draw.
     GetSizer()->SetSizeHints(this);
+    leastClientSize = GetSizer()->GetMinSize();
 }
 
 void MainFrame::createMenus()

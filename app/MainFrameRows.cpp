@@ -29,6 +29,8 @@
 
 void MainFrame::addTrackRow(Track* track, TrackLabel* label)
 {
+    // New rows and rows read from a file open tall enough for their panel.
+    track->growToPanel();
     TrackRow row;
     row.track = track;
     row.label = label;
@@ -99,9 +101,10 @@ void MainFrame::layoutTracks()
 {
     if (!trackColumn || !labelColumn || !getProject())
         return;
-    // The heights the column sizers received at their last layout pass.
-    const int available = trackColumn->GetSize().y;
-    const int width = trackColumn->GetSize().x;
+    // The height the columns get at the window's present size, whatever
+    // heights the rows had before: laid out with those, a window grown or
+    // shrunk since would stretch or squeeze them.
+    const int available = std::max(0, layoutSize().y - bottomRow->GetMinSize().y);
     const int labelWidth = labelColumn->GetSize().x;
     const int first = yScrollBar->GetThumbPosition();
 
@@ -111,7 +114,11 @@ void MainFrame::layoutTracks()
         const bool rulerPanel = dynamic_cast<RulerTrackLabel*>(row.label) != nullptr;
         inputs.push_back({row.track->getPreferredHeight(), rulerPanel || row.track->isCollapsed()});
     }
-    const RowLayoutResult layout = layoutRows(inputs, available, first, yScale);
+    RowLayoutResult layout = layoutRows(inputs, available, first, yScale);
+    std::vector<int> spacers;
+    for (const TrackRow& row : trackRows)
+        spacers.push_back(hasSpacers(row) ? row.trackSpacer->GetMinSize().y : 0);
+    fitRowsWithSpacers(layout, spacers, available);
 
     for (std::size_t i = 0; i < trackRows.size(); ++i) {
         const TrackRow& row = trackRows[i];
@@ -121,7 +128,9 @@ void MainFrame::layoutTracks()
             continue;
         }
         showTrackRow(row, h);
-        trackColumn->SetItemMinSize(row.track, width, h);
+        // The track column stretches its rows across; a least width taken
+        // from it would hold the window as wide as it was.
+        trackColumn->SetItemMinSize(row.track, 0, h);
         labelColumn->SetItemMinSize(row.label->getSizer(), labelWidth, h);
     }
 
@@ -132,7 +141,7 @@ void MainFrame::layoutTracks()
     } else {
         yScrollBar->Enable(false);
     }
-    columnsSizer->Layout();
+    Layout();
     Refresh(true);
 }
 
@@ -142,9 +151,14 @@ void MainFrame::showTrackRow(const TrackRow& row, int height)
     trackColumn->Show(row.track, true);
     labelColumn->Show(row.label->getSizer(), true);
     row.label->fitToHeight(height);
-    const bool spacers = !(dynamic_cast<RulerTrack*>(row.track) || row.track->isCollapsed());
+    const bool spacers = hasSpacers(row);
     trackColumn->Show(row.trackSpacer, spacers);
     labelColumn->Show(row.labelSpacer, spacers);
+}
+
+bool MainFrame::hasSpacers(const TrackRow& row)
+{
+    return !(dynamic_cast<RulerTrack*>(row.track) || row.track->isCollapsed());
 }
 
 void MainFrame::hideTrackRow(const TrackRow& row)
@@ -184,11 +198,34 @@ void MainFrame::onYScale(wxScrollEvent&)
 
 void MainFrame::onSize(wxSizeEvent& event)
 {
-    // Lay the window out for its new size first, so that the rows are fitted
-    // to the column height they will really get, not the one before.
-    Layout();
-    layoutTracks();
+    // The rows are fitted to the new size before anything is laid out at it.
+    if (getProject())
+        layoutTracks();
+    else
+        Layout();
     event.Skip();
+}
+
+wxSize MainFrame::layoutSize() const
+{
+    const wxSize client = GetClientSize();
+    return wxSize(std::max(client.x, leastClientSize.x), std::max(client.y, leastClientSize.y));
+}
+
+bool MainFrame::Layout()
+{
+    // The window may pass through sizes below its least one (a few pixels
+    // while the toolkit library shows it under a window manager): the controls
+    // are then laid out at the least size and cut off at the window's edge,
+    // never squeezed below what the toolkit can draw.
+    wxSizer* sizer = GetSizer();
+    if (!sizer)
+        return wxFrame::Layout();
+    // The rows are fitted to layoutSize; until then they may need more.
+    const wxSize size = layoutSize();
+    const wxSize least = sizer->GetMinSize();
+    sizer->SetDimension(wxPoint(0, 0), wxSize(std::max(size.x, least.x), std::max(size.y, least.y)));
+    return true;
 }
 
 // ---------------------------------------------------------------------------

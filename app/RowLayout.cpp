@@ -48,6 +48,28 @@ RowLayoutResult layoutRows(const std::vector<RowLayoutInput>& rows, int availabl
     return result;
 }
 
+void fitRowsWithSpacers(RowLayoutResult& layout, const std::vector<int>& spacers, int available)
+{
+    int used = 0;
+    for (std::size_t i = 0; i < layout.heights.size(); ++i)
+        if (layout.heights[i] > 0)
+            used += layout.heights[i] + spacers.at(i);
+    for (std::size_t i = layout.heights.size(); i-- > 0 && used > available;) {
+        int& height = layout.heights[i];
+        if (height <= 0)
+            continue;
+        const int cut = used - available;
+        if (height - cut >= minimumRowHeight) {
+            height -= cut;
+            used -= cut;
+        } else {
+            used -= height + spacers.at(i);
+            height = 0;
+            --layout.shown;
+        }
+    }
+}
+
 int draggedRowHeight(int preferredHeight, int dy, double yScale)
 {
     const double height = preferredHeight + dy / yScale;

@@ -22,6 +22,15 @@ struct RowLayoutResult {
 // least 20, and every row after it is hidden.
 RowLayoutResult layoutRows(const std::vector<RowLayoutInput>& rows, int available, int first, double yScale);
 
+// The spacers under the rows are thinner than the room layoutRows keeps for
+// them, yet not always thin enough: with a row cut to what is left at the
+// bottom, the rows and spacers together could be taller than the column, and
+// the toolkit would squeeze every row's controls to fit. This takes the
+// excess off the last rows shown: a row is cut down to 20 pixels, and one
+// that is left no 20 pixels is hidden (with its spacer). spacers: the
+// height of the spacer under each row, 0 for a row shown without one.
+void fitRowsWithSpacers(RowLayoutResult& layout, const std::vector<int>& spacers, int available);
+
 // The row height at a zoom: unscaled rows keep their preferred height, the
 // others are scaled, truncated and kept at least 20 pixels tall.
 int zoomedRowHeight(int preferredHeight, bool unscaled, double yScale);

@@ -8,6 +8,7 @@ packages=(
   libwxgtk3.2-dev portaudio19-dev librtmidi-dev libsndfile1-dev mpg123
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang
   xvfb xauth fonts-dejavu-core jackd2 libjack-jackd2-dev lame midicsv
+  openbox wmctrl
 )
 
 missing=()

@@ -326,6 +326,16 @@ void MidiTrackLabel::fitToHeight(int height)
     sizer->Layout();
 }
 
+int MidiTrackLabel::neededHeight() const
+{
+    if (!groupsColumn)
+        return 0;
+    int groupsHeight = 0;
+    for (size_t i = 0; i < groups.size(); ++i)
+        groupsHeight += groupsColumn->IsShown(groups[i]) ? groups[i]->GetMinSize().GetHeight() : lastShownHeights[i];
+    return std::max({groupsHeight, smallestFullRow + 1, noteColumn ? controlsHeight(noteColumn) : 0});
+}
+
 void MidiTrackLabel::destroyControls()
 {
     TrackLabel::destroyControls();

@@ -91,6 +91,9 @@ public:
     void addControl(wxSizer* group) override;
     void removeControl(wxSizer* group) override;
     void fitToHeight(int height) override;
+    // Room for the groups, and for the note-range column and the keyboard
+    // beside them.
+    int neededHeight() const override;
     void destroyControls() override;
     // After a whole load: the panel shows the data's channel, instrument,
     // volume and mute and the track's collapse, and the data carries the

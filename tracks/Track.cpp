@@ -93,6 +93,14 @@ void Track::setCollapsed(bool on)
     if (on != collapsed)
         Project::markCurrentChanged();
     collapsed = on;
+    // Expanded to a height kept from before its panel grew, or stored lower.
+    growToPanel();
+}
+
+void Track::growToPanel()
+{
+    if (label && !collapsed)
+        preferredHeight = std::max(preferredHeight, std::min(label->neededHeight(), maximumPreferredHeight));
 }
 
 void Track::setName(const std::string& newName)
@@ -164,6 +172,7 @@ bool Track::addPanelControl(wxSizer* group)
     if (!label || !group)
         return false;
     label->addControl(group);
+    growToPanel();
     return true;
 }
 

@@ -64,6 +64,10 @@ public:
     void setName(const std::string& newName);
     bool isCollapsed() const { return collapsed; }
     int getPreferredHeight() const { return preferredHeight; }
+    // Raises the preferred height of an expanded row to what its panel needs
+    // to show every control (TrackLabel::neededHeight). Not an edit of the
+    // project: a row stored lower grows so as it is opened.
+    void growToPanel();
     void setShown(bool on) { shown = on; }
     int getClientHeight() const;
     double getPixelsPerSecond() const { return pixelsPerSecond; }

@@ -68,6 +68,14 @@ void TrackLabel::fitToHeight(int height)
     sizer->Layout();
 }
 
+int TrackLabel::neededHeight() const
+{
+    int height = 0;
+    for (size_t i = 0; i < groups.size(); ++i)
+        height += sizer->IsShown(groups[i]) ? groups[i]->GetMinSize().GetHeight() : lastShownHeights[i];
+    return height;
+}
+
 void TrackLabel::serialize(std::ostream&) const
 {
     wxLogError(_("TrackLabel::serialize called. Shouldn't have happened."));

@@ -45,6 +45,10 @@ public:
     // Shows the groups top-down while they fit into height pixels and hides
     // the rest. A hidden group counts with the height it had when last shown.
     virtual void fitToHeight(int height);
+    // The least row height that shows every control of the panel: its groups
+    // one under another (a hidden group with the height it had when last
+    // shown).
+    virtual int neededHeight() const;
 
     // Every panel class writes its own record; this one logs an error.
     void serialize(std::ostream& out) const override;

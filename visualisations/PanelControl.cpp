@@ -12,6 +12,11 @@
 const char* const compactControlStyle =
     "button, entry { min-height: 0; min-width: 0; padding: 0 2px; transition: none; }"
     "scale { min-height: 0; min-width: 0; padding: 0; margin: 0; transition: none; }"
+    // The thumb stands half over either end of the trough: the scale keeps
+    // room for that half inside itself, or at an end the thumb lies half
+    // under the next control.
+    "scale.horizontal { padding: 0 6px; }"
+    "scale.vertical { padding: 6px 0; }"
     "scale trough { min-height: 3px; transition: none; }"
     "scale slider { min-height: 11px; min-width: 11px; margin: -4px 0; transition: none; }";
 

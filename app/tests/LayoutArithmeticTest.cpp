@@ -48,6 +48,30 @@ TEST(RowLayout, RowsShareTheColumnTopDown)
     }
 }
 
+TEST(RowLayout, RowsAndSpacersNeverPassTheColumn)
+{
+    const struct {
+        const char* what;
+        std::vector<int> heights, spacers;
+        int available;
+        std::vector<int> fitted;
+        int shown;
+    } cases[] = {
+        {"room enough", {23, 65, 50}, {0, 3, 3}, 200, {23, 65, 50}, 3},
+        // 23 + 65 + 3 + 97 + 3 = 191 in 190: the row cut to the rest gives 1.
+        {"the last row gives the excess", {23, 65, 97}, {0, 3, 3}, 190, {23, 65, 96}, 3},
+        {"a row left below 20 pixels goes", {23, 65, 21, 0}, {0, 3, 3, 3}, 113, {23, 65, 0, 0}, 2},
+    };
+    for (const auto& c : cases) {
+        RowLayoutResult layout{c.heights, 0};
+        for (int height : c.heights)
+            layout.shown += height > 0;
+        fitRowsWithSpacers(layout, c.spacers, c.available);
+        EXPECT_EQ(layout.heights, c.fitted) << c.what;
+        EXPECT_EQ(layout.shown, c.shown) << c.what;
+    }
+}
+
 TEST(RowLayout, SpacerDragStaysWithin20And1024)
 {
     EXPECT_EQ(draggedRowHeight(65, 10, 1.0), 75);

@@ -14,16 +14,22 @@
 #include "visualisations/Drumtrans.h"
 
 #include <gtest/gtest.h>
+#include <wx/filename.h>
 #include <wx/scrolbar.h>
 #include <wx/slider.h>
 #include <wx/utils.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -189,4 +195,132 @@ TEST_F(ToolkitWarnings, AWindowStoredTooSmallOpensWithoutToolkitWarnings)
     ASSERT_NE(rowScrollBar, nullptr);
     EXPECT_GE(rowScrollBar->GetSize().y, rowScrollBar->GetMinSize().y);
     EXPECT_GE(frame->GetSize().y, frame->GetMinSize().y);
+}
+
+namespace {
+
+// A window manager (openbox) on the test's display for the fixture's life:
+// it decorates the main window and answers its size requests in its own
+// time, as on a desktop.
+class ToolkitWarningsUnderWindowManager : public ToolkitWarnings {
+protected:
+    // The capture starts before the main window is made, so that its start
+    // under the manager is heard too.
+    void SetUp() override
+    {
+        ASSERT_TRUE(startWindowManager());
+        stderrPath = std::string(wxFileName::CreateTempFileName("korbelt-stderr").fn_str());
+        capture = std::make_unique<StandardErrorCapture>(stderrPath);
+        ToolkitWarnings::SetUp();
+    }
+
+    void TearDown() override
+    {
+        ToolkitWarnings::TearDown();
+        capture.reset();
+        if (!stderrPath.empty())
+            std::remove(stderrPath.c_str());
+        if (windowManager > 0) {
+            kill(windowManager, SIGTERM);
+            waitpid(windowManager, nullptr, 0);
+        }
+    }
+
+    // Waits until the window has a size event of the height and has painted
+    // after it.
+    bool waitForHeight(wxWindow* ruler, int height)
+    {
+        for (int i = 0; i < 3000 && lastHeight != height; ++i) {
+            guitest::pump();
+            if (lastHeight != height)
+                wxMilliSleep(10);
+        }
+        return lastHeight == height && waitForFrame(ruler);
+    }
+
+    // In the system's temporary folder: the fixture's home folder is made
+    // after the capture starts.
+    std::string stderrPath;
+    std::unique_ptr<StandardErrorCapture> capture;
+    int lastHeight = 0;
+
+private:
+    bool startWindowManager()
+    {
+        windowManager = fork();
+        if (windowManager == 0) {
+            // Ends with the test program, whatever way that ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            execlp("openbox", "openbox", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (windowManager < 0)
+            return false;
+        // The manager announces itself on the root window once it manages
+        // windows; wmctrl -m fails until then.
+        for (int i = 0; i < 300; ++i) {
+            if (std::system("wmctrl -m >/dev/null 2>&1") == 0)
+                return true;
+            if (waitpid(windowManager, nullptr, WNOHANG) == windowManager) {
+                windowManager = -1;
+                ADD_FAILURE() << "openbox ended at its start";
+                return false;
+            }
+            wxMilliSleep(100);
+        }
+        ADD_FAILURE() << "openbox did not start managing windows";
+        return false;
+    }
+
+    pid_t windowManager = -1;
+};
+
+} // namespace
+
+// Under a window manager the window gets its sizes from the manager, one
+// after another while it starts (a few pixels for a moment, the first window
+// of the program), and the rows are fitted to each: at some heights the MIDI
+// row's note scroll bar was squeezed, and at the start the controls were laid
+// out at the passing size.
+TEST_F(ToolkitWarningsUnderWindowManager, StartsAndChangesHeightWithoutToolkitWarnings)
+{
+    frame->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        lastHeight = event.GetSize().y;
+        event.Skip();
+    });
+    // Rows above the MIDI row so that, through the sweep, it is the row cut
+    // to what is left at the bottom, at heights around its note column's.
+    for (const char* name : {"a", "b", "c", "d"})
+        frame->addAudioTrack(name, 0.5f, 0.8f);
+    ASSERT_NE(frame->addMidiTrack(nullptr, "midi"), nullptr);
+    Track* ruler = frame->getTrackRows().at(0).track;
+    ruler->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    frame->layoutTracks();
+    ASSERT_TRUE(waitForFrame(ruler));
+
+    for (int height = 500; height <= 700; height += 3) {
+        frame->SetSize(frame->GetSize().x, height);
+        ASSERT_TRUE(waitForHeight(ruler, height)) << "the window did not get the height " << height;
+    }
+
+    // One line is the toolkit library's own and not the program's: the first
+    // window of a program is shown only once the manager has told the size
+    // of its frame, and GTK meanwhile allocates the window itself a few
+    // pixels, below its menu bar (gtk_distribute_natural_allocation), before
+    // any control of the program is laid out. Realizing the window before
+    // showing it would avoid that, at the price of a window that grows by
+    // its frame at every start.
+    std::string errors = capture->finish();
+    const std::string firstShow = "gtk_distribute_natural_allocation";
+    std::string others;
+    for (const std::string& line : viewtest::lines(linesWith(errors, {"Negative content", "Gtk-CRITICAL"})))
+        if (line.find(firstShow) == std::string::npos)
+            others += line + "\n";
+    EXPECT_EQ(others, "");
 }

@@ -392,3 +392,27 @@ TEST_F(AudioTrackRows, DeletingATrackTakesItsDataAndKeepsTheRest)
     // The panel went with its row.
     EXPECT_FALSE(panel);
 }
+
+// A row stored lower than its panel needs (the pan slider of an audio row
+// saved at 65 pixels lay below it) grows to the panel on load.
+TEST_F(AudioTrackRows, ARowStoredLowerThanItsPanelNeedsGrowsOnLoad)
+{
+    AudioTrack* track = importTake("take", 1000);
+    ASSERT_NE(track, nullptr);
+    const int needed = track->getPreferredHeight();
+    ASSERT_GT(needed, 65) << "the panel fits the stored height: nothing to grow";
+    std::vector<std::string> fileLines = lines(save("a.qvt"));
+    const size_t record = findRecord(fileLines, "AudioTrack");
+    std::vector<std::string> fields = words(fileLines[record]);
+    ASSERT_EQ(fields.at(8), std::to_string(needed));
+    fields[8] = "65";
+
+    ASSERT_TRUE(load(withRecord(fileLines, record, fields))) << log.errorsText();
+    AudioTrack* loaded = audioRow(1);
+    EXPECT_EQ(loaded->getPreferredHeight(), needed);
+    EXPECT_FALSE(frame->isProjectChanged()) << "growing is no edit";
+    frame->SetSize(0, 0, 1200, 900);
+    frame->layoutTracks();
+    ASSERT_TRUE(waitForPaint(loaded));
+    EXPECT_TRUE(panelOf(loaded)->getPanSlider()->IsShownOnScreen());
+}

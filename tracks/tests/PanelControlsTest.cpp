@@ -77,6 +77,13 @@ TEST_F(PanelControls, EveryControlShowsWholeAtTheTracksDefaultHeight)
          [](MainFrame* f) { return midiTrackWith(f, [](Track* t) -> Visualisation* { return new BandAccents(t); }); }},
         {"MIDI track with the live pitch view",
          [](MainFrame* f) { return midiTrackWith(f, [](Track* t) -> Visualisation* { return new YinVis(t); }); }},
+        {"MIDI track with three drum strips",
+         [](MainFrame* f) {
+             Track* track = midiTrackWith(f, nullptr);
+             for (int key : {36, 38, 42})
+                 track->addVisualisation(new Drumtrans(track, key), true);
+             return track;
+         }},
     };
     frame->SetSize(0, 0, 1200, 900);
     frame->Show();
