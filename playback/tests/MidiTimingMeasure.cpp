@@ -174,8 +174,9 @@ protected:
         double last = loopStart;
         // The tick that wraps sweeps the notes off before it returns, while
         // the new pass may already sound: the wrap's frame is taken when the
-        // clock is seen at the wrap point, just before that tick.
-        const double wrapAt = loopEnd - sequencer->getOutputLatency();
+        // clock is seen a quarter of a second before the loop end, between
+        // the pass's last click and the next pass's first.
+        const double wrapAt = loopEnd - 0.25;
         std::uint32_t wrapFrame = 0;
         bool atWrap = false;
         ASSERT_TRUE(runUntil(
