@@ -82,7 +82,7 @@ void Sequencer::tick()
         // Between the audio's wrap and the clock's, the two lie in different
         // passes of the loop: the error is the nearest, within one pass.
         const double length = loopEnd_ - loopStart_;
-        if (loopOn_ && length > 0.0)
+        if ((loopOn_ || audioWraps() > wrapsTaken_) && length > 0.0)
             error = std::remainder(error, length);
         if (std::fabs(error) > clockSlew) {
             const double step = error > 0.0 ? -clockSlew : clockSlew;
@@ -93,14 +93,18 @@ void Sequencer::tick()
     lastStreamTime_ = now;
     if (time < 0.0)
         time = 0.0;
-    if (loopOn_ && time >= loopEnd_) {
-        if (!(playback.previousTime < loopEnd_) || audioWraps() <= wrapsTaken_) {
-            // The audio has not wrapped for this pass: it played on past the
-            // loop end (the clock was there already, or the loop was set
-            // behind the audio). The loop start is sought as any place.
-            seek(loopStart_);
-            return;
-        }
+    // A wrap the audio made is followed also when the loop was switched off
+    // since: the audio plays from the loop start all the same.
+    const bool audioWrapped = audioWraps() > wrapsTaken_;
+    const bool crossed = playback.previousTime < loopEnd_ && time >= loopEnd_;
+    if (loopOn_ && time >= loopEnd_ && !(crossed && audioWrapped)) {
+        // The audio has not wrapped for this pass: it played on past the
+        // loop end (the clock was there already, or the loop was set behind
+        // the audio). The loop start is sought as any place.
+        seek(loopStart_);
+        return;
+    }
+    if (crossed && audioWrapped) {
         // The audio wrapped at the loop end and sounds from the loop start
         // now: the events up to the end, the notes of this pass off, and the
         // clock on from the loop start by as much as it ran past the end.

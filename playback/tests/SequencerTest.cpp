@@ -465,6 +465,27 @@ TEST_F(SequencerTest, ALoopSetBehindTheAudioSeeksAtItsEnd)
     EXPECT_TRUE(waited);
 }
 
+// The loop switched off after the audio wrapped, before the clock got
+// there: the audio plays from the loop start all the same, and the clock
+// follows it there, locked, instead of running on past the end.
+TEST_F(SequencerTest, TheClockFollowsAWrapMadeBeforeTheLoopWentOff)
+{
+    sequencer->setLoop(2.0, 4.0);
+    sequencer->seek(3.7);
+    playUntilLocked();
+    const PlaybackState& state = sequencer->playbackState();
+    for (int i = 0; i < 200 && PlaybackState::seekPosition(state.loopWraps.load()) == 0; ++i)
+        playFor(*sequencer, 0.006);
+    ASSERT_GT(PlaybackState::seekPosition(state.loopWraps.load()), 0u);
+    ASSERT_LT(sequencer->getTime(), 4.0);
+    sequencer->clearLoop();
+    playFor(*sequencer, 0.5);
+    EXPECT_EQ(sequencer->getState(), Sequencer::Playing);
+    EXPECT_GT(sequencer->getTime(), 2.0);
+    EXPECT_LT(sequencer->getTime(), 3.0);
+    EXPECT_EQ(sequencer->getLoopWraps(), 1);
+}
+
 TEST_F(SequencerTest, NotesOffSweepsOnlyTheSoundingNotes)
 {
     sequencer->sendNoteOn(0, 100, 60);
