@@ -59,7 +59,15 @@ struct EightTrackPlayback {
     // A seek as the sequencer makes it: the new place prepared first.
     void seek(std::uint32_t position) { playback.requestSeek(++tickets, position, true); }
 
-    unsigned long transforms() const { return playback.stretcher->transformCount(); }
+    // Transforms made so far by the stretcher that plays the next block: the
+    // spare a pending seek hands over, else the one in place.
+    unsigned long transforms() const
+    {
+        const bool swaps = playback.pendingSeek.load() >= 0 && playback.spareHandedOver.load();
+        return (swaps ? playback.spare : playback.stretcher)->transformCount();
+    }
+    // Those of the stretcher that played the last block.
+    unsigned long transformsAfter() const { return playback.stretcher->transformCount(); }
 
     std::uint32_t tickets = 0;
 
@@ -87,7 +95,7 @@ void BM_AudioCallback(benchmark::State& state)
         }
         const unsigned long before = bench.transforms();
         bench.timedBlock(state, input, output, worst);
-        transforms += bench.transforms() - before;
+        transforms += bench.transformsAfter() - before;
     }
     state.counters["transforms"] = static_cast<double>(transforms) / state.iterations();
     state.counters["worst_%_of_budget"] = 100.0 * worst / blockBudget;
@@ -134,7 +142,7 @@ void BM_WrapBlock(benchmark::State& state)
     for (auto _ : state) {
         const unsigned long before = bench.transforms();
         bench.timedBlock(state, input, output, worst);
-        transforms += bench.transforms() - before;
+        transforms += bench.transformsAfter() - before;
     }
     state.counters["worst_%_of_budget"] = 100.0 * worst / blockBudget;
     state.counters["transforms"] = static_cast<double>(transforms) / state.iterations();
