@@ -124,6 +124,10 @@ public:
     // [samplePosition, samplePosition + frames) into left and right; adds
     // nothing when the model is busy (try-lock).
     void mixAudio(unsigned samplePosition, int frames, float* left, float* right);
+    // GUI thread: the same mix, for audio prepared ahead of the callback (a
+    // seek's new place). Only this thread changes what it reads, so it takes
+    // no lock, and the callback's try-lock never finds the model busy for it.
+    void mixAudioAhead(unsigned samplePosition, int frames, float* left, float* right);
     void setSolo(ProjectTrack* track, bool on);
     std::vector<MidiEvent> getMidiEvents(double start, double duration);
     bool hasMidiTracks() const { return !midiDataTracks.empty(); }

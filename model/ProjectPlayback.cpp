@@ -3,7 +3,8 @@
 //
 // mixAudio is the only operation here that runs on the audio thread. It
 // try-locks mixLock and adds nothing when the GUI thread holds it, and it
-// allocates, logs and waits for nothing. Everything else runs on the GUI
+// allocates, logs and waits for nothing. mixAudioAhead is its body, which the
+// GUI thread runs without the lock. Everything else runs on the GUI
 // thread; the changes mixAudio can see are made under mixLock.
 
 #include "model/Project.h"
@@ -63,6 +64,11 @@ void Project::mixAudio(unsigned samplePosition, int frames, float* left, float* 
     std::unique_lock<std::mutex> lock(mixLock, std::try_to_lock);
     if (!lock.owns_lock())
         return;   // the GUI thread is changing what we read: silence for this block
+    mixAudioAhead(samplePosition, frames, left, right);
+}
+
+void Project::mixAudioAhead(unsigned samplePosition, int frames, float* left, float* right)
+{
     for (AudioDataTrack* data : mixTracks) {
         if (soloActive) {
             // find, not operator[]: the lookup must add no entry (and allocate nothing).

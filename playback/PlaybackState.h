@@ -17,6 +17,14 @@
 // has since reset), and audioOrigin, stamped with the stream time; each seek
 // carries a ticket, which the callback hands back in reportedSeek once the
 // block that took the seek has written both.
+//
+// A seek costs the callback no more than a normal block: requestSeek fills
+// the spare stretcher from the new place on the GUI thread and hands it over
+// with the seek; the block that takes the seek swaps it in (two pointers)
+// and hands the old one back through spareHandedOver. The loop is the
+// callback's own: it wraps its mix at the loop's end sample, inside the
+// block, cross-fading the first fadeLength samples of the loop start with
+// what follows the end, and counts its wraps for the scheduler.
 
 #include "playback/TimeStretcher.h"
 
@@ -63,9 +71,30 @@ struct PlaybackState {
     int unvoicedCountdown = 2;   // audio thread only
     std::atomic<bool> pitchDetection{true};
 
+    // The loop the callback wraps at, in project samples: start in the high
+    // half, end in the low half; 0 when off (packLoop).
+    std::atomic<std::uint64_t> loop{0};
+    // The wraps the callback made since the seek it took last, with that
+    // seek's ticket (packSeek's layout, the count in place of the position).
+    std::atomic<std::int64_t> loopWraps{0};
+
     // Mix buffers of the largest block the rate range asks for.
     std::vector<float> scratchLeft, scratchRight;
     std::unique_ptr<TimeStretcher> stretcher;
+    // The stretcher a seek hands over, filled from its new place. The GUI
+    // thread owns it while spareHandedOver is false; the callback swaps it
+    // with stretcher in the block that takes the seek and then clears it.
+    std::unique_ptr<TimeStretcher> spare;
+    std::atomic<bool> spareHandedOver{false};
+    // False for the first block of a stream: nothing sounded before it that
+    // could fade out.
+    std::atomic<bool> fadeAtSeek{true};
+
+    // A seek to the project sample position with this ticket (GUI thread).
+    // With prepare (a stream runs, or is about to) the spare stretcher is
+    // filled from there first, on this thread; a stream's first block passes
+    // fadeOut false. Takes back a seek the callback has not taken yet.
+    void requestSeek(std::uint32_t ticket, std::uint32_t position, bool prepare, bool fadeOut = true);
 
     // The sample position a reader on the GUI thread should see: a pending
     // seek counts as done.
@@ -80,4 +109,46 @@ struct PlaybackState {
     static std::uint32_t seekTicket(std::int64_t packed) { return static_cast<std::uint32_t>(packed >> 32); }
     // Adds to clockOffset without losing the callback's concurrent store.
     void nudgeClockOffset(double amount);
+
+    static std::uint64_t packLoop(std::uint32_t start, std::uint32_t end)
+    {
+        return static_cast<std::uint64_t>(start) << 32 | end;
+    }
+    static std::uint32_t loopStart(std::uint64_t packed) { return static_cast<std::uint32_t>(packed >> 32); }
+    static std::uint32_t loopEnd(std::uint64_t packed) { return static_cast<std::uint32_t>(packed); }
+
+    // n samples from project sample at into left and right (cleared first);
+    // silence before the project's start. The audio thread's mix try-locks
+    // the model (silence while it is busy); the GUI thread, the only one that
+    // changes the model, reads it without the lock, so that it never takes
+    // the lock from under the callback.
+    void mix(std::int64_t at, int n, float* left, float* right, bool audioThread = true);
+
+    // Where a run of mixing stands in the loop: the wraps it made since its
+    // seek, and the cross-fade after the last one, in which what follows the
+    // loop end fades out over the loop start's first fadeLength samples.
+    struct LoopCursor {
+        int wraps = 0;
+        std::int64_t tailAt = 0;
+        int tailDone = 0;
+        int tailLeft = 0;
+    };
+    // Mixes n samples from position, wrapping at the loop's end sample as
+    // often as the block reaches it; tailLeft and tailRight hold fadeLength
+    // samples. Returns the position after the block.
+    std::int64_t mixLooped(std::int64_t position, int n, float* left, float* right, LoopCursor& cursor,
+                           float* tailLeft, float* tailRight, bool audioThread);
+
+    // The callback's (audio thread only): its cursor, and the ticket of the
+    // seek it took last.
+    LoopCursor callback;
+    std::uint32_t callbackTicket = 0;
+    // The preparation's cursor, which the callback takes over with the spare.
+    LoopCursor prepared;
+    std::vector<float> fadeLeft, fadeRight;   // fadeLength each, the callback's
+
+private:
+    // Mix and cross-fade buffers of the GUI thread's preparation.
+    std::vector<float> prepareLeft, prepareRight, prepareTailLeft, prepareTailRight;
+    std::uint32_t seekTarget = 0;   // GUI thread: the position of the pending seek
 };

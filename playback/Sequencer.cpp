@@ -37,18 +37,6 @@ int portAudioCallback(const void* input, void* output, unsigned long frames, con
     return paContinue;
 }
 
-// n samples from project sample at on into left and right; silence before
-// the project's start (a lead-in may reach back past it).
-void mixFrom(PlaybackState& state, std::int64_t at, int n, float* left, float* right)
-{
-    std::fill(left, left + n, 0.0f);
-    std::fill(right, right + n, 0.0f);
-    const int skip = static_cast<int>(std::clamp<std::int64_t>(-at, 0, n));
-    if (Project* project = state.project.load(); project && skip < n)
-        project->mixAudio(static_cast<std::uint32_t>(at + skip), n - skip, left + skip,
-                          right + skip);   // try-locks: silence while the model is busy
-}
-
 } // namespace
 
 Sequencer::Sequencer() : timer_(this, timerId)
@@ -159,9 +147,9 @@ void Sequencer::play()
     if (state_ == Waiting)
         return;
     reportMissingMidiPort();
-    // The first block of the stream starts the stretcher afresh, and its
-    // report is the one the clock waits for.
-    requestSeek(playback_->position());
+    // The first block of the stream starts from a stretcher filled afresh,
+    // and its report is the one the clock waits for.
+    requestSeek(playback_->position(), true, false);
     startStream();
     startLatencyWait();
 }
@@ -190,7 +178,8 @@ void Sequencer::seek(double seconds)
         if (playback_->time.load() != seconds)
             return;
     }
-    requestSeek(seconds * playback_->sampleRate);
+    // While a stream runs the new place is prepared here, not in its block.
+    requestSeek(seconds * playback_->sampleRate, state_ == Playing || state_ == Waiting, true);
     if (state_ == Playing)
         startLatencyWait();
     notesOff();
@@ -217,11 +206,23 @@ void Sequencer::setLoop(double start, double end)
     loopOn_ = true;
     loopStart_ = start;
     loopEnd_ = end;
+    publishLoop();
 }
 
 void Sequencer::clearLoop()
 {
     loopOn_ = false;
+    publishLoop();
+}
+
+void Sequencer::publishLoop()
+{
+    const double rate = playback_->sampleRate;
+    const auto sample = [rate](double seconds) {
+        return static_cast<std::uint32_t>(std::clamp(seconds * rate, 0.0, 4294967295.0));
+    };
+    const std::uint32_t start = sample(loopStart_), end = sample(loopEnd_);
+    playback_->loop.store(loopOn_ && end > start ? PlaybackState::packLoop(start, end) : 0);
 }
 
 void Sequencer::setPitchDetection(bool on)
@@ -234,13 +235,22 @@ void Sequencer::setYinThreshold(float threshold)
     playback_->yinThreshold.store(threshold);
 }
 
-void Sequencer::requestSeek(double samples)
+void Sequencer::requestSeek(double samples, bool prepare, bool fadeOut)
 {
     seekTicket_ = (seekTicket_ + 1) & 0x7fffffffu;
     const double largest = 4294967295.0;
     const std::uint32_t position = samples > 0 ? static_cast<std::uint32_t>(std::min(samples, largest)) : 0;
     lockPending_ = true;
-    playback_->pendingSeek.store(PlaybackState::packSeek(seekTicket_, position));
+    wrapsTaken_ = 0;
+    playback_->requestSeek(seekTicket_, position, prepare, fadeOut);
+}
+
+int Sequencer::audioWraps() const
+{
+    const std::int64_t reported = playback_->loopWraps.load();
+    if (PlaybackState::seekTicket(reported) != seekTicket_)
+        return 0;
+    return static_cast<int>(PlaybackState::seekPosition(reported));
 }
 
 bool Sequencer::audioPosition(double now, double& seconds) const
@@ -249,6 +259,11 @@ bool Sequencer::audioPosition(double now, double& seconds) const
         return false;
     // NaN when the stream gives no time.
     seconds = playback_->audioOrigin.load() + (now - outputLatency_) * playback_->rate.load();
+    // The audio wraps at the loop's end: a position carried on past it lies
+    // in the next pass.
+    const double length = loopEnd_ - loopStart_;
+    if (loopOn_ && length > 0.0 && seconds >= loopEnd_ && playback_->time.load() < loopEnd_)
+        seconds = loopStart_ + std::fmod(seconds - loopStart_, length);
     return true;
 }
 
@@ -420,13 +435,49 @@ void Sequencer::onClose(wxCloseEvent&)
 // ---------------------------------------------------------------------------
 // Audio callback
 
+namespace {
+
+// The stretcher that plays from a seek's position: the spare the GUI thread
+// filled from there, swapped in, or, when none was handed over, the one in
+// place restarted (its output then starts from its first frames). What
+// sounded before fades out: the old stretcher's next output, or in bypass
+// the old place's next samples.
+void takeSeek(PlaybackState& state, std::int64_t oldPosition, int n)
+{
+    TimeStretcher& old = *state.stretcher;
+    const int fade = TimeStretcher::fadeLength;
+    float* fadeLeft = state.fadeLeft.data();
+    float* fadeRight = state.fadeRight.data();
+    bool fades = state.fadeAtSeek.load();
+    if (fades && !old.peekOutput(fadeLeft, fadeRight, fade)) {
+        if (old.getLatency() == 0 && old.bypasses(n)) {
+            state.mix(oldPosition, fade, fadeLeft, fadeRight);
+            for (int i = 0; i < fade; ++i) {
+                fadeLeft[i] *= 0.5f;
+                fadeRight[i] *= 0.5f;
+            }
+        } else {
+            fades = false;
+        }
+    }
+    if (state.spareHandedOver.load()) {
+        std::swap(state.stretcher, state.spare);
+        // The preparation's own wraps of the loop, and a cross-fade it began.
+        state.callback = state.prepared;
+        state.spareHandedOver.store(false);
+    } else {
+        state.stretcher->restart(n, false);
+        state.callback = PlaybackState::LoopCursor();
+    }
+    if (fades)
+        state.stretcher->fadeFrom(fadeLeft, fadeRight);
+}
+
+} // namespace
+
 void Sequencer::audioCallback(const float* input, float* output, unsigned long frames, PlaybackState& state,
                               double streamTime)
 {
-    const std::int64_t seek = state.pendingSeek.exchange(-1);
-    if (seek >= 0)
-        state.samplePosition.store(PlaybackState::seekPosition(seek));
-
     const double sampleRate = state.sampleRate;
     if (input && state.pitchDetection.load() &&
         frames >= static_cast<unsigned long>(yinInputLength(yinWindow, yinLowest, sampleRate))) {
@@ -448,33 +499,36 @@ void Sequencer::audioCallback(const float* input, float* output, unsigned long f
     float* left = state.scratchLeft.data();
     float* right = state.scratchRight.data();
     std::int64_t position = state.samplePosition.load();
-    TimeStretcher& stretcher = *state.stretcher;
+    PlaybackState::LoopCursor& cb = state.callback;
+    const std::int64_t seek = state.pendingSeek.exchange(-1);
     if (seek >= 0) {
-        // Audio mixed before the seek must not sound after it. A stretched
-        // block is then filled with new material at once, beginning a little
-        // before the seek's position, where the stretcher fades it in.
-        stretcher.restart(n);
-        if (stretcher.wantsRefill())
-            position -= stretcher.leadIn(n);
-        while (stretcher.wantsRefill()) {
-            mixFrom(state, position, n, left, right);
-            stretcher.refill(left, right, n);
-            position += n;
-        }
+        takeSeek(state, position, n);
+        position = PlaybackState::seekPosition(seek);
+        state.callbackTicket = PlaybackState::seekTicket(seek);
     }
-    mixFrom(state, position, n, left, right);
-
+    TimeStretcher& stretcher = *state.stretcher;
+    const std::int64_t next =
+        state.mixLooped(position, n, left, right, cb, state.fadeLeft.data(), state.fadeRight.data(), true);
     const TimeStretcher::Output out = stretcher.process(left, right, n);
-    const std::int64_t next = position + n;
     state.samplePosition.store(static_cast<std::uint32_t>(std::max<std::int64_t>(next, 0)));
+
     // The samples still inside the stretcher were mixed but not yet played.
     // (Counted in bypass too, the rings' leftovers from the last stretch put
     // the MIDI a quarter of a second late at rate 1, reached by a drift.)
-    const double audible = (static_cast<double>(next) - stretcher.heldInput()) / sampleRate;
+    // Those mixed before a wrap lie before the loop's end: behind the loop
+    // start, they are counted back from the end.
+    double audible = static_cast<double>(next) - stretcher.heldInput();
+    const std::uint64_t loop = state.loop.load();
+    const double loopStart = PlaybackState::loopStart(loop);
+    const double loopLength = static_cast<double>(PlaybackState::loopEnd(loop)) - loopStart;
+    for (int w = 0; w < cb.wraps && loopLength > 0.0 && audible < loopStart && next >= loopStart; ++w)
+        audible += loopLength;
+    audible /= sampleRate;
     const std::uint32_t epoch = state.clockEpoch.load();
     state.clockOffset.store(state.time.load() - audible);
     state.offsetEpoch.store(epoch);
     state.audioOrigin.store(audible - streamTime * rate);
+    state.loopWraps.store(PlaybackState::packSeek(state.callbackTicket, static_cast<std::uint32_t>(cb.wraps)));
     if (seek >= 0)
         state.reportedSeek.store(PlaybackState::seekTicket(seek));
 

@@ -102,6 +102,8 @@ public:
     void setLoop(double start, double end);
     void clearLoop();
     bool isLooping() const { return loopOn_; }
+    // Loop wraps the clock has made since the engine was made.
+    int getLoopWraps() const { return loopWraps_; }
     double getLoopStart() const { return loopStart_; }
     double getLoopEnd() const { return loopEnd_; }
 
@@ -162,9 +164,16 @@ public:
     void setEventSource(EventSource source) { eventSource_ = std::move(source); }
 
     // One scheduler step, as the 6 ms timer runs it: ends the latency wait,
-    // wraps the loop, advances the clock by the stream time at the rate,
-    // keeps it locked to the audio, sends the MIDI events of the elapsed
-    // window and moves the play position.
+    // advances the clock by the stream time at the rate, keeps it locked to
+    // the audio, wraps it at the loop end, sends the MIDI events of the
+    // elapsed window and moves the play position.
+    //
+    // The audio wraps by itself, at the loop's end sample: the clock follows
+    // when it reaches the loop end, sending the events up to the end, then
+    // switching the sounding notes off and going on from the loop start in
+    // the same tick, with no wait. Only a clock at the loop end that the
+    // audio has not wrapped for (played past the end before the loop was
+    // set) seeks to the loop start.
     //
     // After Play or a seek the clock waits until the audio reaches its
     // position: one output latency, or, once the block that took the seek has
@@ -181,8 +190,11 @@ public:
     // The audio callback's work for one buffer: live pitch of the input (null
     // on an output-only stream), mix, stretch, clocks, interleaved output.
     // streamTime: the stream's clock when the callback was called, NaN when
-    // the stream gives none. The block that takes a seek restarts the
-    // stretcher, so that nothing mixed before the seek sounds after it.
+    // the stream gives none. The block that takes a seek swaps in the
+    // stretcher the seek filled from its new place (or restarts its own), so
+    // that nothing mixed before the seek sounds after it; what sounded fades
+    // out over its first samples. The loop wraps inside the block, at its
+    // end sample. No block stretches more than a normal one.
     static void audioCallback(const float* input, float* output, unsigned long frames, PlaybackState& state,
                               double streamTime = std::numeric_limits<double>::quiet_NaN());
 
@@ -207,8 +219,13 @@ private:
     void onTimer(wxTimerEvent& event);
     void startStream();
     void startLatencyWait();
-    // Hands a sample position to the callback with a new ticket.
-    void requestSeek(double samples);
+    // Hands a sample position to the callback with a new ticket; with
+    // prepare the spare stretcher is filled from there first.
+    void requestSeek(double samples, bool prepare, bool fadeOut);
+    // The loop as the callback wraps it.
+    void publishLoop();
+    // The loop wraps the callback made since the latest seek it took.
+    int audioWraps() const;
     // Where the audio is at this stream time, once the block of the latest
     // seek has reported (NaN on a stream that gives no time).
     bool audioPosition(double now, double& seconds) const;
@@ -237,6 +254,10 @@ private:
     // is, the offsets the callback reports are against a clock that waited.
     bool lockPending_ = true;
     std::uint32_t clockEpoch_ = 0;
+    // The audio's loop wraps since the latest seek that the clock has
+    // followed.
+    int wrapsTaken_ = 0;
+    int loopWraps_ = 0;
     int inputDevice_ = -1;
     int outputDevice_ = -1;
     void* stream_ = nullptr;       // PaStream

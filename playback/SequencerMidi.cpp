@@ -52,22 +52,6 @@ void Sequencer::tick()
     if (state_ != Playing)
         return;
 
-    if (loopOn_) {
-        // Wrap one output latency early, so the audio reaching the ears wraps
-        // at the loop end; a loop shorter than the latency wraps at its end,
-        // or every tick would seek.
-        double wrapAt = loopEnd_ - outputLatency_;
-        if (!(wrapAt > loopStart_))
-            wrapAt = loopEnd_;
-        if (playback.time.load() >= wrapAt) {
-            // The clock waits for the audio from the loop start as after any
-            // seek. Run on in this tick, it would send the events at the loop
-            // start already, as soon as two reads of the stream time differ.
-            seek(loopStart_);
-            return;
-        }
-    }
-
     playback.previousTime = playback.time.load();
     const double now = streamTime();
     double time = playback.previousTime + (now - lastStreamTime_) * playback.rate.load();
@@ -94,7 +78,12 @@ void Sequencer::tick()
         // latency of wall time later, when the clock has moved on by that
         // latency times the rate: the clock is locked to that point. Offsets
         // taken before the clock was last set are left alone.
-        const double error = playback.clockOffset.load() + outputLatency_ * playback.rate.load();
+        double error = playback.clockOffset.load() + outputLatency_ * playback.rate.load();
+        // Between the audio's wrap and the clock's, the two lie in different
+        // passes of the loop: the error is the nearest, within one pass.
+        const double length = loopEnd_ - loopStart_;
+        if ((loopOn_ || audioWraps() > wrapsTaken_) && length > 0.0)
+            error = std::remainder(error, length);
         if (std::fabs(error) > clockSlew) {
             const double step = error > 0.0 ? -clockSlew : clockSlew;
             time += step;
@@ -104,6 +93,30 @@ void Sequencer::tick()
     lastStreamTime_ = now;
     if (time < 0.0)
         time = 0.0;
+    // A wrap the audio made is followed also when the loop was switched off
+    // since: the audio plays from the loop start all the same.
+    const bool audioWrapped = audioWraps() > wrapsTaken_;
+    const bool crossed = playback.previousTime < loopEnd_ && time >= loopEnd_;
+    if (loopOn_ && time >= loopEnd_ && !(crossed && audioWrapped)) {
+        // The audio has not wrapped for this pass: it played on past the
+        // loop end (the clock was there already, or the loop was set behind
+        // the audio). The loop start is sought as any place.
+        seek(loopStart_);
+        return;
+    }
+    if (crossed && audioWrapped) {
+        // The audio wrapped at the loop end and sounds from the loop start
+        // now: the events up to the end, the notes of this pass off, and the
+        // clock on from the loop start by as much as it ran past the end.
+        ++wrapsTaken_;
+        ++loopWraps_;
+        playback.time.store(loopEnd_);
+        sendMidiEvents();
+        notesOff();
+        time = loopStart_ + std::fmod(time - loopEnd_, loopEnd_ - loopStart_);
+        playback.previousTime = loopStart_;
+        sentUntil_ = loopStart_;
+    }
     playback.time.store(time);
     if (reset)
         playback.clockEpoch.store(clockEpoch_);

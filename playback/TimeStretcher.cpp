@@ -145,6 +145,12 @@ TimeStretcher::Output TimeStretcher::process(float* left, float* right, int n)
     int valid;
     n = acceptInput(n, valid);
     refilling = false;
+    if (refilled) {
+        // The first frames fade in over W - hop output samples from the first
+        // frame's start; the lead-in put the seek's position a window in.
+        outRead = outWrap(outRead + windowSize);
+        refilled = false;
+    }
 
     if (bypasses(n)) {
         for (int i = 0; i < N; ++i) {
@@ -273,19 +279,31 @@ void TimeStretcher::stretch(const float* left, const float* right, int n, int va
         inRead = inWrap(inRead + A);
 }
 
-void TimeStretcher::restart(int n)
+bool TimeStretcher::peekOutput(float* left, float* right, int count) const
+{
+    count = std::clamp(count, 0, static_cast<int>(fadeLeft.size()));
+    const bool held = primed && latency > 0;
+    for (int i = 0; i < count; ++i) {
+        const int j = outWrap(outRead + 1 + i);
+        left[i] = held ? outRingLeft[j] * 0.5f : 0.0f;
+        right[i] = held ? outRingRight[j] * 0.5f : 0.0f;
+    }
+    return held;
+}
+
+void TimeStretcher::fadeFrom(const float* left, const float* right)
+{
+    std::copy(left, left + fadeLength, fadeLeft.begin());
+    std::copy(right, right + fadeLength, fadeRight.begin());
+    fadePending = true;
+}
+
+void TimeStretcher::restart(int n, bool fadeOut)
 {
     // What would have sounded next is kept for the fade-out. In bypass and
     // before the output has started nothing is held.
-    fadePending = false;
-    if (primed && latency > 0) {
-        for (int i = 0; i < fadeLength; ++i) {
-            const int j = outWrap(outRead + 1 + i);
-            fadeLeft[i] = outRingLeft[j] * 0.5f;
-            fadeRight[i] = outRingRight[j] * 0.5f;
-        }
-        fadePending = true;
-    }
+    fadePending = fadeOut && peekOutput(fadeLeft.data(), fadeRight.data(), fadeLength);
+    refilled = false;
 
     for (std::vector<float>* v : {&inRingLeft, &inRingRight, &outRingLeft, &outRingRight, &synthPhaseLeft,
                                   &synthPhaseRight, &magnitudeLeft, &magnitudeRight, &phaseLeft, &phaseRight,
@@ -328,16 +346,23 @@ void TimeStretcher::refill(const float* left, const float* right, int n)
         --refillsLeft;
     stretch(left, right, n, valid);
     primed = true;
+    refilled = true;
     latency = getInputBacklog() + getOutputBacklog();
 }
 
 int TimeStretcher::leadIn(int n) const
 {
-    // The output reaches full strength once a window's worth of frames
-    // overlaps, W - hop output samples after the first frame, which begins a
-    // hop before the input. One window of output, in input samples, covers
-    // that with a hop or more to spare at every ratio.
-    return static_cast<int>(static_cast<long>(windowSize) * n / blockSize);
+    // The first frame begins a hop before the lead-in; the output reaches
+    // full strength once a window's worth of frames overlaps, W - hop output
+    // samples after the first frame's start, and the first block after the
+    // refill is read from W output samples on. The centre of the frame that
+    // lies there, W / 2 output samples into it, is W / 2 x n / N input
+    // samples past the frames' start: the seek's position, less a hop to
+    // spare. (The first frames, transients at the onset from silence, take
+    // the analysis on a hop per frame whatever the ratio: at half speed that
+    // alone put the seek's position 3 ms of project time past the read head.)
+    const long halfWindow = windowSize / 2;
+    return static_cast<int>(halfWindow + halfWindow * n / blockSize);
 }
 
 void TimeStretcher::crossFade(float* left, float* right)
@@ -345,11 +370,16 @@ void TimeStretcher::crossFade(float* left, float* right)
     if (!fadePending)
         return;
     for (int i = 0; i < fadeLength; ++i) {
-        const float g = (static_cast<float>(i) + 0.5f) / static_cast<float>(fadeLength);
-        left[i] = g * left[i] + (1.0f - g) * fadeLeft[i];
-        right[i] = g * right[i] + (1.0f - g) * fadeRight[i];
+        const float in = fadeIn(i), out = fadeIn(fadeLength - 1 - i);
+        left[i] = in * left[i] + out * fadeLeft[i];
+        right[i] = in * right[i] + out * fadeRight[i];
     }
     fadePending = false;
+}
+
+float TimeStretcher::fadeIn(int i)
+{
+    return std::sin(twoPi / 4.0f * (static_cast<float>(i) + 0.5f) / static_cast<float>(fadeLength));
 }
 
 void TimeStretcher::writeInput(const float* left, const float* right, int n, int valid)
@@ -385,6 +415,7 @@ void TimeStretcher::passTransient()
         for (int channel = 0; channel < 2; ++channel) {
             std::copy(buffers[channel]->begin(), buffers[channel]->end(), transientCopy.begin());
             fft(transientCopy, -1);
+            ++transforms;
             for (int k = 0; k <= windowSize / 2; ++k)
                 (*phases[channel])[current + k] =
                     static_cast<float>(std::atan2(transientCopy[2 * k + 1], transientCopy[2 * k]));
@@ -417,8 +448,10 @@ void TimeStretcher::vocode(int F, int span)
         float* phase = phases[channel]->data();
         float* delta = deltas[channel]->data();
         float* synthPhase = synthPhases[channel]->data();
-        if (F >= 0)
+        if (F >= 0) {
             fft(buffer, -1);
+            ++transforms;
+        }
         for (int k = 0; k <= windowSize / 2; ++k) {
             if (F >= 0) {
                 const double re = buffer[2 * k];
@@ -446,6 +479,7 @@ void TimeStretcher::vocode(int F, int span)
             }
         }
         fft(buffer, 1);
+        ++transforms;
         float* frame = frames[channel]->data();
         const float scale = static_cast<float>(2 * windowSize);
         for (int l = 0; l < windowSize; ++l)
@@ -526,6 +560,7 @@ void TimeStretcher::detectOnsets(int frames, const std::vector<float>& left, con
             onsetFrame[2 * n + 1] = 0.0;
         }
         fft(onsetFrame, -1);
+        ++transforms;
         fluxWrite = (fluxWrite + 1) % fluxRingSize;
         float& value = flux[fluxWrite];
         value = 0.0f;

@@ -48,18 +48,34 @@ public:
     double heldInput() const;
 
     // A seek: forgets every sample it holds, so that nothing mixed before the
-    // seek sounds after it. The old output fades out over the first
-    // fadeLength samples of the next block. At ratio 1 (n = blockSize) there
-    // is nothing left to pay back, and the bypass starts with the next block.
+    // seek sounds after it. With fadeOut the old output fades out over the
+    // first fadeLength samples of the next block (a stretcher that lay idle
+    // has nothing worth fading). At ratio 1 (n = blockSize) there is nothing
+    // left to pay back, and the bypass starts with the next block.
     // Before a stretched block the caller hands in new material with refill()
     // while wantsRefill(), beginning leadIn(n) samples before the seek's
-    // position: the block's output is then new material from its first
-    // sample, the first frames fading in over the lead-in, and the seek's
-    // position sounds at full strength.
-    void restart(int n);
+    // position: the next block's output then begins at the seek's position,
+    // at full strength, the frames' fade-in lying before it. That is several
+    // blocks of stretching: the sequencer does it on the GUI thread, in a
+    // spare stretcher that the audio callback swaps in. A restarted stretcher
+    // that gets no refill starts its output from its first frames instead,
+    // about a quarter of a second of output earlier than with the refill.
+    void restart(int n, bool fadeOut = true);
     bool wantsRefill() const { return refilling && refillsLeft > 0 && getOutputBacklog() < latencyTarget; }
     void refill(const float* left, const float* right, int n);
     int leadIn(int n) const;
+    // The next count (at most fadeLength) output samples of each channel as
+    // they would sound, without taking them; false (and zeros) when nothing
+    // is held (in bypass, or before the output has started).
+    bool peekOutput(float* left, float* right, int count) const;
+    // Fades these fadeLength samples of each channel out over the start of
+    // the next block's output (what sounded before a seek).
+    void fadeFrom(const float* left, const float* right);
+    // Gain of sample i (0 to fadeLength - 1) of material fading in; what
+    // fades out takes fadeIn(fadeLength - 1 - i). The squares add up to 1:
+    // old and new material, unrelated as a seek or a wrap joins them, keep
+    // their level through the cross-fade (a linear one dips 3 dB midway).
+    static float fadeIn(int i);
     // True when process() hands this block back unstretched.
     bool bypasses(int n) const { return n == blockSize && rateOneBlocks == 10; }
     // Zeroes the output buffers once the caller has copied them.
@@ -110,6 +126,9 @@ public:
     int getLatencyTarget() const { return latencyTarget; }
     int getInputBacklog() const;
     int getOutputBacklog() const;
+    // Fourier transforms made since construction: the measure of a block's
+    // stretching work.
+    unsigned long transformCount() const { return transforms; }
 
     static constexpr int windowSize = 1024;
     static constexpr int hop = 192;
@@ -166,7 +185,9 @@ private:
     bool detectTransients = true;
     int latencyTarget = 10815;
     bool refilling = false;
-    int refillsLeft = 0;   // a bound on the work one block may do
+    int refillsLeft = 0;   // a bound on the work of one preparation
+    bool refilled = false;   // the next block's output skips the lead-in's fade-in
+    unsigned long transforms = 0;
     bool fadePending = false;   // fadeLeft/fadeRight still to fade out
 
     std::vector<float> outLeft, outRight;

@@ -5,6 +5,7 @@
 #include "model/Project.h"
 #include "model/tests/AudioTestFiles.h"
 #include "model/tests/FakeViews.h"
+#include "playback/PlaybackRate.h"
 #include "playback/PlaybackState.h"
 #include "playback/Sequencer.h"
 #include "playback/tests/StretchSignals.h"
@@ -49,6 +50,10 @@ protected:
     }
 
     void run(const float* input = nullptr) { Sequencer::audioCallback(input, output.data(), frames, state); }
+    // A seek as the sequencer makes it while a stream runs: the new place
+    // prepared in the spare stretcher on this (the GUI) thread.
+    void seek(std::uint32_t position) { state.requestSeek(++tickets, position, true); }
+    std::uint32_t tickets = 0;
 
     TempDir dir;
     FakeHost host;
@@ -144,7 +149,7 @@ TEST_F(AudioCallback, ASeekPlaysNothingOfTheOldPlaceAndTheNewAtOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "rate " << c.before << " then " << c.after);
         state.rate.store(c.before);
-        state.pendingSeek.store(44100);
+        seek(44100);
         for (int i = 0; i < 8; ++i)
             run();
         const double tone = level(0, frames);
@@ -152,7 +157,7 @@ TEST_F(AudioCallback, ASeekPlaysNothingOfTheOldPlaceAndTheNewAtOnce)
 
         // Into the silence: after the fade, nothing.
         state.rate.store(c.after);
-        state.pendingSeek.store(44100 * 7);
+        seek(44100 * 7);
         run();
         EXPECT_LT(level(fade, frames), 1e-6);
         EXPECT_GT(level(0, fade / 4), 0.1 * tone);   // the old tone fades, it does not stop dead
@@ -161,12 +166,172 @@ TEST_F(AudioCallback, ASeekPlaysNothingOfTheOldPlaceAndTheNewAtOnce)
 
         // Back into the tone: it sounds in the block that takes the seek,
         // from a window's worth of fading in on.
-        state.pendingSeek.store(44100 * 2);
+        seek(44100 * 2);
         run();
         const double first = level(TimeStretcher::windowSize, frames);
         for (int i = 0; i < 6; ++i)
             run();
         EXPECT_GT(first, 0.7 * level(0, frames));
+    }
+}
+
+// Root-mean-square level of the left output channel over [from, to).
+double leftLevel(const std::vector<float>& interleaved, std::size_t from, std::size_t to)
+{
+    double sum = 0.0;
+    for (std::size_t k = from; k < to; ++k)
+        sum += interleaved[2 * k] * interleaved[2 * k];
+    return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+// The loop wraps inside the block, at its end sample: at rate 1 (the bypass
+// hands the mix back halved, sample for sample) the block plays the project
+// up to the sample before the loop end and then the loop start, the first
+// fadeLength samples of which take over from what follows the end by a
+// linear cross-fade. At every rate the block consumes its samples across the
+// wrap, and the callback counts it. The project: sample f is f mod 20000,
+// so each sample tells where it came from.
+TEST_F(AudioCallback, TheLoopWrapsAtItsEndSampleInsideTheBlock)
+{
+    const std::string path = dir.file("ramp.wav");
+    const auto ramp = [](std::int64_t f) { return static_cast<std::int16_t>(f % 20000); };
+    writeWav(path, 1, 44100, 44100 * 4, [&](int, std::int64_t f) { return ramp(f); });
+    ProjectTrack* track = project->importAudio(path);
+    track->getAudioDataTrack()->setPan(0.0f);
+    track->getAudioDataTrack()->setVolume(1.0f);
+    const auto sample = [&](std::int64_t f) { return ramp(f) / 32767.0f * 0.5f; };
+
+    const std::uint32_t start = 10000, end = 50000;
+    const int fade = TimeStretcher::fadeLength;
+    state.loop.store(PlaybackState::packLoop(start, end));
+    state.requestSeek(1, end - 1000, false, false);
+    run();
+    // 1000 samples of this pass, then the next from the loop start.
+    EXPECT_EQ(state.samplePosition.load(), start + 4096 - 1000);
+    EXPECT_EQ(PlaybackState::seekPosition(state.loopWraps.load()), 1u);
+    for (int k = 0; k < 1000; ++k)
+        ASSERT_NEAR(output[2 * k], sample(end - 1000 + k), 1e-6f) << k;
+    for (int i = 0; i < 4096 - 1000; ++i) {
+        const float in = i < fade ? TimeStretcher::fadeIn(i) : 1.0f;
+        const float out = i < fade ? TimeStretcher::fadeIn(fade - 1 - i) : 0.0f;
+        ASSERT_NEAR(output[2 * (1000 + i)], in * sample(start + i) + out * sample(end + i), 1e-6f) << i;
+    }
+
+    // A wrap that falls in the next block's first samples, and at the rates
+    // the stretcher plays.
+    for (float rate : {0.5f, 0.8f, 1.25f, 1.5f}) {
+        SCOPED_TRACE(rate);
+        state.rate.store(rate);
+        const int n = PlaybackRate::projectSamples(frames, rate);
+        state.requestSeek(2, end - n - 7, false);
+        run();
+        EXPECT_EQ(state.samplePosition.load(), end - 7u);
+        run();
+        EXPECT_EQ(state.samplePosition.load(), start + n - 7u);
+        EXPECT_EQ(PlaybackState::seekPosition(state.loopWraps.load()), 1u);
+    }
+}
+
+// The level holds across a loop wrap and across a seek at every rate: the
+// new material sounds at full strength from the first sample that follows,
+// and the old fades out under it, with no hole between them. (The refill
+// used to fade the new material in over the window that the old one had
+// faded out in a quarter of: the level fell 10 to 18 dB.) Levels are taken
+// over 128 samples (2.9 ms) against the steady tone's. The loop of a tone of
+// 441 Hz is a whole number of its periods long, so that what follows its end
+// and its start are in phase, as are old and new material in the cross-fade
+// after the wrap: the fade, which keeps the level of unrelated material
+// (sine and cosine gains), then rises 3 dB midway. The seek joins it to a
+// tone of 630 Hz, unrelated over the fade; each tone is held to its own
+// steady level (above rate 1 the vocoder plays the two 4 and 9 dB below the
+// bypass). 3.5 dB either way are allowed; above rate 1, 6 dB, where the
+// vocoder's own level swings by about 3 dB over short windows, and the first
+// frames of new material, passed through as an onset, sound at the bypass's
+// level before the vocoder's takes over.
+TEST_F(AudioCallback, TheLevelHoldsAcrossAWrapAndASeek)
+{
+    const std::string path = dir.file("tone.wav");
+    writeWav(path, 1, 44100, 44100 * 10, [](int, std::int64_t f) -> std::int16_t {
+        const double hz = f < 44100 * 5 ? 441.0 : 630.0;
+        return static_cast<std::int16_t>(16000 * std::sin(2 * M_PI * hz * f / 44100.0));
+    });
+    ProjectTrack* track = project->importAudio(path);
+    track->getAudioDataTrack()->setPan(0.0f);
+    track->getAudioDataTrack()->setVolume(1.0f);
+    const std::size_t window = 128;
+    for (float rate : {0.5f, 0.8f, 1.0f, 1.25f, 1.5f}) {
+        SCOPED_TRACE(testing::Message() << "rate " << rate);
+        state.rate.store(rate);
+        // Wraps within the first blocks, at every rate.
+        state.loop.store(PlaybackState::packLoop(44100, 44100 + 6000));
+        seek(44100);
+        run();
+        std::vector<float> played;
+        for (int b = 0; b < 12; ++b) {
+            if (b == 8) {
+                ASSERT_GE(PlaybackState::seekPosition(state.loopWraps.load()), 3u);
+                state.loop.store(0);
+                seek(44100 * 6);
+            }
+            run();
+            played.insert(played.end(), output.begin(), output.end());
+        }
+        // Each tone against its own steady level (the vocoder plays them a
+        // few dB apart at some rates).
+        const double before = leftLevel(played, 0, frames);
+        const double after = leftLevel(played, 11 * frames, 12 * frames);
+        ASSERT_GT(std::min(before, after), 0.03);
+        double lowest = 1.0, highest = 1.0;
+        for (std::size_t k = 0; k + window <= played.size() / 2; k += window / 4) {
+            const double level = leftLevel(played, k, k + window);
+            const double steady = k + window <= 8 * frames ? before : k >= 8 * frames + TimeStretcher::fadeLength
+                                                                     ? after
+                                                                     : std::min(before, after);
+            lowest = std::min(lowest, level / steady);
+            highest = std::max(highest, level / std::max(before, after));
+        }
+        const double allowed = rate > 1.0f ? 6.0 : 3.5;
+        EXPECT_GT(20 * std::log10(lowest), -allowed);
+        EXPECT_LT(20 * std::log10(highest), allowed);
+    }
+}
+
+// The block that takes a seek, and the block that wraps the loop, stretch no
+// more than a normal block: the seek's new place was prepared beforehand,
+// off the callback, and the wrap only splices the stretcher's input. Work is
+// counted in Fourier transforms; the normal blocks' most is the bound.
+TEST_F(AudioCallback, SeekAndWrapBlocksStretchNoMoreThanANormalBlock)
+{
+    addTrack(12000);
+    for (float rate : {0.5f, 0.8f, 1.25f, 1.5f}) {
+        SCOPED_TRACE(rate);
+        state.rate.store(rate);
+        state.loop.store(0);
+        seek(44100);
+        unsigned long most = 0;
+        for (int i = 0; i < 12; ++i) {
+            const unsigned long before = state.stretcher->transformCount();
+            run();
+            if (i > 0)
+                most = std::max(most, state.stretcher->transformCount() - before);
+        }
+        ASSERT_GT(most, 0u);
+        for (int i = 0; i < 6; ++i) {
+            seek(44100 * (2 + i % 3));   // prepared here, on the "GUI" side
+            const TimeStretcher* taking = state.spare.get();
+            const unsigned long before = taking->transformCount();
+            run();
+            ASSERT_EQ(state.stretcher.get(), taking);
+            EXPECT_LE(taking->transformCount() - before, most) << "seek " << i;
+        }
+        const std::uint32_t at = state.samplePosition.load();
+        state.loop.store(PlaybackState::packLoop(at - 6000, at + 1000));
+        for (int i = 0; i < 12; ++i) {
+            const unsigned long before = state.stretcher->transformCount();
+            run();
+            EXPECT_LE(state.stretcher->transformCount() - before, most) << "block " << i;
+        }
+        EXPECT_GE(PlaybackState::seekPosition(state.loopWraps.load()), 3u);
     }
 }
 
@@ -191,7 +356,7 @@ TEST_F(AudioCallback, TheBypassHoldsNothingForTheClock)
 TEST_F(AudioCallback, TakesOverAPendingSeekAtTheBlockStart)
 {
     run();
-    state.pendingSeek.store(44100 * 3);
+    state.requestSeek(1, 44100 * 3, false);
     EXPECT_EQ(state.position(), 44100u * 3);
     run();
     EXPECT_EQ(state.samplePosition.load(), 44100u * 3 + 4096);
@@ -249,8 +414,17 @@ TEST_F(AudioCallback, AllocatesNothing)
     for (float rate : {1.0f, 0.5f, 0.75f, 1.25f, 1.5f, 1.0f})
         for (int i = 0; i < 12; ++i) {
             state.rate.store(rate);
-            if (i % 5 == 4)
-                state.pendingSeek.store(44100 * (i % 3));   // the stretcher restarts and refills
+            if (i % 5 == 4) {
+                // A seek prepared on this side swaps the stretchers.
+                allocationcount::setCounting(false);
+                seek(44100 * (i % 3));
+                allocationcount::setCounting(true);
+            }
+            if (i % 7 == 6)
+                state.pendingSeek.store(44100 * (i % 3));   // unprepared: the stretcher restarts
+            // The loop wraps every other block.
+            state.loop.store(i == 0 ? 0 : PlaybackState::packLoop(state.samplePosition.load() - 2000,
+                                                                  state.samplePosition.load() + 3000));
             run(tone.data());
         }
     allocationcount::setCounting(false);

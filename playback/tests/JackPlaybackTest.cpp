@@ -195,36 +195,29 @@ TEST_F(JackPlayback, ModelChangesWhilePlaying)
     EXPECT_FALSE(sequencer->isStreamOpen());
 }
 
-// A loop shorter than the stream's output latency plays without seeking on
-// every tick: each pass runs the clock through the loop, and so sends the
-// note at its start (pitch 62 at 1 s) once, before it wraps. A loop wrapping
-// at its end less the latency would wrap at the first tick after every wait
-// and send nothing. (The manual clock of SequencerTest counts the ticks
-// between wraps, and the sweeps that pause the event loop.)
+// A loop shorter than the stream's output latency plays without seeking:
+// the audio wraps at the loop end by itself and the clock follows it, so
+// each pass runs the clock through the loop and sends the note at its start
+// (pitch 62 at 1 s) once. (The manual clock of SequencerTest counts the
+// ticks between wraps, and the sweeps that pause the event loop.)
 TEST_F(JackPlayback, ALoopShorterThanTheLatencyDoesNotThrash)
 {
     sequencer->setLoop(1.0, 1.05);
     sequencer->seek(1.0);
-    // Every seek, a wrap among them, hands the callback a new ticket; the
-    // ticket of the latest is in the pending seek until the callback takes
-    // it over, then in the report.
-    const PlaybackState& state = sequencer->playbackState();
-    const auto lastSeek = [&state] {
-        const std::int64_t pending = state.pendingSeek.load();
-        return pending >= 0 ? PlaybackState::seekTicket(pending) : state.reportedSeek.load();
-    };
-    const std::uint32_t seekBefore = lastSeek();   // no stream yet: still pending
+    const int wrapsBefore = sequencer->getLoopWraps();
     sequencer->play();
     ASSERT_TRUE(sequencer->isStreamOpen());
     ASSERT_GT(sequencer->getOutputLatency(), 0.05);
-    const auto seeksSince = [&] { return static_cast<int>(lastSeek() - seekBefore); };
     const int wanted = 8;
-    // Play's seek, then the wraps.
-    EXPECT_TRUE(runUntil([&] { return seeksSince() - 1 >= wanted; })) << seeksSince() - 1 << " wraps";
+    bool waitedAfterAWrap = false;
+    EXPECT_TRUE(runUntil([&] {
+        waitedAfterAWrap |= sequencer->getLoopWraps() > wrapsBefore && !sequencer->isPlaying();
+        return sequencer->getLoopWraps() - wrapsBefore >= wanted;
+    })) << sequencer->getLoopWraps() - wrapsBefore << " wraps";
     sequencer->stop();
-    // Less the seeks of Play and of the stop.
-    const int wraps = seeksSince() - 2;
+    const int wraps = sequencer->getLoopWraps() - wrapsBefore;
     ASSERT_GE(wraps, wanted);
+    EXPECT_FALSE(waitedAfterAWrap) << "a wrap sought the loop start";
 
     const std::vector<JackRecorder::Note> notes = notesSentSoFar();
     if (gapInRecording())
@@ -232,8 +225,8 @@ TEST_F(JackPlayback, ALoopShorterThanTheLatencyDoesNotThrash)
     int loopStarts = 0;
     for (const JackRecorder::Note& n : notes)
         loopStarts += n.status == 0x90 && n.pitch == 62 && n.velocity == 100;
-    // The pass that was playing at the stop may have sent it too.
-    EXPECT_GE(loopStarts, wraps);
+    // The first pass, from the seek, sends it too.
+    EXPECT_GE(loopStarts, wraps + 1);
     EXPECT_LE(loopStarts, wraps + 1);
 }
 

@@ -44,11 +44,15 @@ constexpr double spacing = 0.5;
 constexpr int positions = 24;
 
 // Where each run plays: from 0 after Play, from 5 s after a seek, and a loop
-// from 9 s to 10.55 s entered by a seek and wrapped four times. Clicks and
+// from 8.99 s to 10.55 s entered by a seek and wrapped four times. Clicks and
 // notes lie only where the run listens, half a second or more before it
 // leaves: audio from before a seek or from past the loop end that still
 // sounds after it holds no click to be counted for the new place.
-constexpr double playFrom = 0.0, seekTo = 5.0, loopStart = 9.0, loopEnd = 10.55;
+// The loop starts 10 ms before its first click: the loop start's first
+// 256 samples fade in over what follows the loop end, and a click right at
+// the start, softened so and smeared by the vocoder, would fall under the
+// recorder's threshold at some rates.
+constexpr double playFrom = 0.0, seekTo = 5.0, loopStart = 8.99, loopEnd = 10.55;
 constexpr double segmentLength = 3.0;   // project seconds played after Play and after the seek
 constexpr int wraps = 4;
 // Notes this long after their segment's start are held to the goal.
@@ -174,8 +178,9 @@ protected:
         double last = loopStart;
         // The tick that wraps sweeps the notes off before it returns, while
         // the new pass may already sound: the wrap's frame is taken when the
-        // clock is seen at the wrap point, just before that tick.
-        const double wrapAt = loopEnd - sequencer->getOutputLatency();
+        // clock is seen a quarter of a second before the loop end, between
+        // the pass's last click and the next pass's first.
+        const double wrapAt = loopEnd - 0.25;
         std::uint32_t wrapFrame = 0;
         bool atWrap = false;
         ASSERT_TRUE(runUntil(

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -345,55 +346,144 @@ TEST_F(SequencerTest, SweepsPauseOnlyAfterChannelsWithNotesToSwitchOff)
     EXPECT_EQ(sequencer->sweepPauses, 18);
 }
 
-// The loop wraps one output latency before its end, through a seek that
-// switches sounding notes off and waits out the latency again; a loop shorter
-// than the latency wraps at its end instead of on every tick.
-TEST_F(SequencerTest, LoopWrapsOneLatencyEarlyAndShortLoopsDoNotThrash)
+// Ticks of 6 ms of stream time, with a block of the audio callback whenever
+// the stream has moved on by one, as a running stream interleaves them.
+void playFor(ManualSequencer& sequencer, double seconds, const std::function<void()>& afterTick = [] {})
+{
+    const double block = PlaybackState::blockSize / 44100.0;
+    static double sinceBlock = 0.0;
+    for (double t = 0.0; t < seconds; t += 0.006) {
+        sequencer.advance(0.006);
+        afterTick();
+        sinceBlock += 0.006;
+        if (sinceBlock >= block) {
+            sinceBlock -= block;
+            sequencer.block();
+        }
+    }
+}
+
+// The audio wraps at the loop's end sample by itself; the clock follows when
+// it reaches the loop end, not one output latency early: the events up to
+// the end are sent, the sounding notes switched off, and the loop start's
+// events go out in the same tick, with no latency wait. The clock stays
+// locked to the audio across the wrap. A loop shorter than the latency
+// keeps wrapping without a seek.
+TEST_F(SequencerTest, TheClockWrapsAtTheLoopEndAsTheAudioDid)
 {
     sequencer->setLoop(4.0, 2.0);   // ordered
     EXPECT_DOUBLE_EQ(sequencer->getLoopStart(), 2.0);
     EXPECT_DOUBLE_EQ(sequencer->getLoopEnd(), 4.0);
-    sequencer->seek(3.85);
-    playUntilPlaying();
-    sequencer->playbackState().clockOffset.store(-sequencer->latency);
-    script = {{3.95, note(MidiEvent::NoteOn, 64)}, {2.0, note(MidiEvent::NoteOn, 67)}};
-    sequencer->sendNoteOn(1, 90, 70);
-    for (int i = 0; i < 10 && sequencer->getTime() < 3.9; ++i)
-        sequencer->advance(0.006);
-    EXPECT_GE(sequencer->getTime(), 3.9);
-    // The wrap waits for the audio from the loop start like any seek, though
-    // the stream clock has moved on between the tick's reads of it: the note
-    // at the loop start is not sent yet.
-    sequencer->readStep = 1e-5;
-    sequencer->advance(0.006);
-    sequencer->readStep = 0.0;
-    EXPECT_EQ(sequencer->getState(), Sequencer::Waiting);
-    EXPECT_DOUBLE_EQ(sequencer->getTime(), 2.0);
-    EXPECT_FALSE(sequencer->isSounding(1, 70));
-    for (const Bytes& m : midi->sent) {
-        EXPECT_NE(m, (Bytes{0x90, 64, 100})) << "an event after the wrap point was sent";
-        EXPECT_NE(m, (Bytes{0x90, 67, 100})) << "the loop start's event was sent before the wait";
+    for (float rate : {1.0f, 0.8f, 1.25f}) {
+        SCOPED_TRACE(testing::Message() << "rate " << rate);
+        sequencer->stop();
+        sequencer->setRate(rate);
+        sequencer->seek(3.6);
+        playUntilLocked();
+        script = {{3.95, note(MidiEvent::NoteOn, 64)}, {3.999, note(MidiEvent::NoteOn, 65)},
+                  {2.0, note(MidiEvent::NoteOn, 67)}};
+        sequencer->sendNoteOn(1, 90, 70);
+        midi->sent.clear();
+        const PlaybackState& state = sequencer->playbackState();
+        // How far the clock is from the audio, as the lock sees it.
+        const auto error = [&] {
+            return std::remainder(state.clockOffset.load() + sequencer->latency * rate, 2.0);
+        };
+        double before = sequencer->getTime(), last = before, errorBefore = error(), errorAfter = 0.0;
+        bool wrapped = false;
+        playFor(*sequencer, 0.8, [&] {
+            const double now = sequencer->getTime();
+            if (!wrapped && now < last) {
+                wrapped = true;
+                before = last;
+                errorAfter = error();
+                EXPECT_EQ(sequencer->getState(), Sequencer::Playing);
+                EXPECT_LT(now, 2.0 + 0.007 * rate);
+            }
+            if (!wrapped)
+                errorBefore = error();
+            last = now;
+        });
+        ASSERT_TRUE(wrapped);
+        // The tick before the wrap stood within one tick of the end.
+        EXPECT_GT(before, 4.0 - 0.0075 * rate);
+        EXPECT_LT(before, 4.0);
+        const std::vector<Bytes> order = {{0x90, 64, 100}, {0x90, 65, 100}, {0x81, 70, 0}, {0x90, 67, 100}};
+        std::size_t found = 0;
+        for (const Bytes& m : midi->sent)
+            if (found < order.size() && m == order[found])
+                ++found;
+        EXPECT_EQ(found, order.size());
+        EXPECT_EQ(sequencer->getState(), Sequencer::Playing);
+        // The wrap moves neither against the other: what they differ by
+        // changes by no more than the lock's pull of 1 ms in each of the two
+        // ticks between the readings, and a block's report.
+        EXPECT_NEAR(errorAfter, errorBefore, 0.0035);
     }
-    sequencer->advance(sequencer->latency + 0.001);
-    sequencer->advance(0.006);
-    EXPECT_TRUE(sequencer->isSounding(0, 67));
 
     CapturingLog log;
     sequencer->setLoop(1.0, 1.0);
     EXPECT_TRUE(log.contains("empty loop"));
     EXPECT_DOUBLE_EQ(sequencer->getLoopStart(), 2.0);
 
+    // Shorter than the output latency: a wrap per pass, and never a seek.
+    sequencer->stop();
+    sequencer->setRate(1.0);
     sequencer->setLoop(0.0, 0.05);
     sequencer->seek(0.0);
-    int wraps = 0;
-    for (int i = 0; i < 200; ++i) {
-        const int before = sequencer->getState();
-        sequencer->advance(0.006);
-        wraps += before == Sequencer::Playing && sequencer->getState() == Sequencer::Waiting;
-    }
-    // 1.2 s of stream time: one wrap per latency wait plus loop length.
-    EXPECT_GE(wraps, 4);
-    EXPECT_LE(wraps, 10);
+    playUntilLocked();
+    int wraps = 0, waits = 0;
+    double last = sequencer->getTime();
+    playFor(*sequencer, 1.2, [&] {
+        wraps += sequencer->getTime() < last;
+        waits += sequencer->getState() == Sequencer::Waiting;
+        last = sequencer->getTime();
+    });
+    EXPECT_EQ(waits, 0);
+    EXPECT_GE(wraps, 22);
+    EXPECT_LE(wraps, 25);
+}
+
+// A loop set behind the audio (its end already mixed, not yet heard) cannot
+// wrap the audio: the clock, reaching the end, seeks to the loop start as to
+// any place, and waits for it.
+TEST_F(SequencerTest, ALoopSetBehindTheAudioSeeksAtItsEnd)
+{
+    sequencer->seek(2.9);
+    playUntilLocked();
+    playFor(*sequencer, 0.05);
+    const double end = sequencer->getTime() + 0.03;
+    ASSERT_GT(sequencer->playbackState().samplePosition.load() / 44100.0, end);
+    sequencer->setLoop(1.0, end);
+    bool waited = false;
+    playFor(*sequencer, 0.1, [&] {
+        if (sequencer->getState() == Sequencer::Waiting) {
+            waited = true;
+            EXPECT_DOUBLE_EQ(sequencer->getTime(), 1.0);
+        }
+    });
+    EXPECT_TRUE(waited);
+}
+
+// The loop switched off after the audio wrapped, before the clock got
+// there: the audio plays from the loop start all the same, and the clock
+// follows it there, locked, instead of running on past the end.
+TEST_F(SequencerTest, TheClockFollowsAWrapMadeBeforeTheLoopWentOff)
+{
+    sequencer->setLoop(2.0, 4.0);
+    sequencer->seek(3.7);
+    playUntilLocked();
+    const PlaybackState& state = sequencer->playbackState();
+    for (int i = 0; i < 200 && PlaybackState::seekPosition(state.loopWraps.load()) == 0; ++i)
+        playFor(*sequencer, 0.006);
+    ASSERT_GT(PlaybackState::seekPosition(state.loopWraps.load()), 0u);
+    ASSERT_LT(sequencer->getTime(), 4.0);
+    sequencer->clearLoop();
+    playFor(*sequencer, 0.5);
+    EXPECT_EQ(sequencer->getState(), Sequencer::Playing);
+    EXPECT_GT(sequencer->getTime(), 2.0);
+    EXPECT_LT(sequencer->getTime(), 3.0);
+    EXPECT_EQ(sequencer->getLoopWraps(), 1);
 }
 
 TEST_F(SequencerTest, NotesOffSweepsOnlyTheSoundingNotes)

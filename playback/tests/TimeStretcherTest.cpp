@@ -145,9 +145,9 @@ TEST(TimeStretcher, ARestartForgetsWhatItHeld)
         const TimeStretcher::Output next = twin.process(twinLeft.data(), twinRight.data(), n);
         ASSERT_GT(std::fabs(next.left[0]) + std::fabs(next.left[1]), 0.0f);
         for (int i = 0; i < N; ++i) {
-            const float g = i < fade ? (i + 0.5f) / fade : 1.0f;
-            ASSERT_FLOAT_EQ(out.left[i], (1.0f - g) * next.left[i]) << i;
-            ASSERT_FLOAT_EQ(out.right[i], (1.0f - g) * next.right[i]) << i;
+            const float g = i < fade ? TimeStretcher::fadeIn(fade - 1 - i) : 0.0f;
+            ASSERT_FLOAT_EQ(out.left[i], g * next.left[i]) << i;
+            ASSERT_FLOAT_EQ(out.right[i], g * next.right[i]) << i;
         }
         for (int b = 0; b < 4; ++b) {
             std::fill(left.begin(), left.end(), 0.0f);

@@ -1,0 +1,440 @@
+// Measures on the JACK server what a transcriber hears at a loop's wrap, at
+// the rates 0.5, 0.8, 1, 1.25 and 1.5, and prints the table:
+// - periods lost per wrap: the server's xruns (a client not finished in its
+//   period, whose output is lost) in the stretch around each wrap where the
+//   block that wraps runs and is heard, and over the whole loop;
+// - the dip at the wrap: the lowest level of 128 samples (2.9 ms) around
+//   each wrap of a steady tone, against the tone's median level;
+// - the loop-end error: how much of the loop's end each pass leaves out
+//   (negative: plays past it), from the spacing of a click that each pass
+//   plays once, in project time.
+// Its numbers depend on the machine's load and on the server's period, so it
+// is disabled in the normal runs; run it with
+//   playback_tests --gtest_also_run_disabled_tests --gtest_filter='LoopWrap*'
+// while a JACK server runs (start one with the period to measure:
+// jackd --no-realtime -d dummy -r 44100 -p 256). KORBELT_TIMING_RATES=0.8,1
+// measures the rates given; KORBELT_LOOP_WRAPS sets the wraps per run (8).
+// It asserts nothing about the numbers. It uses only the sequencer's public
+// transport, so the same file measures older versions of the engine too.
+
+#include "model/AudioDataTrack.h"
+#include "model/Project.h"
+#include "model/tests/AudioTestFiles.h"
+#include "model/tests/FakeViews.h"
+#include "playback/Sequencer.h"
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <portaudio.h>
+#include <wx/app.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace audiotest;
+
+namespace {
+
+constexpr int fs = 44100;
+// The loop: 9 s to a whole number of the tone's periods (100 samples of 441
+// Hz) later, so that the tone runs on in phase across the wrap and a dip is a
+// hole, not two phases cancelling. A click at 9.25 s, once per pass.
+constexpr std::int64_t loopStartSample = 9 * fs;
+constexpr std::int64_t loopEndSample = loopStartSample + 68300;   // 1.549 s
+constexpr std::int64_t clickSample = loopStartSample + fs / 4;
+constexpr double clickAfterStart = 0.25;
+
+// Records both channels of what it is connected to, every frame, on the
+// server's frame clock, and the frame of every xrun the server reports.
+class Recorder {
+public:
+    static constexpr std::size_t capacity = static_cast<std::size_t>(fs) * 90;
+
+    Recorder() : left(capacity), right(capacity)
+    {
+        for (int attempt = 0; attempt < 50 && !client; ++attempt) {
+            jack_status_t status{};
+            client = jack_client_open("korbelt-loopwrap", JackNoStartServer, &status);
+            if (!client && (status & JackServerFailed))
+                return;
+            if (!client)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        if (!client)
+            return;
+        inLeft = jack_port_register(client, "in_l", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        inRight = jack_port_register(client, "in_r", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client, &Recorder::process, this);
+        jack_set_xrun_callback(client, &Recorder::xrun, this);
+        jack_activate(client);
+    }
+    ~Recorder()
+    {
+        if (client) {
+            jack_deactivate(client);
+            jack_client_close(client);
+        }
+    }
+
+    bool ok() const { return client && inLeft && inRight; }
+    std::uint32_t period() const { return jack_get_buffer_size(client); }
+    std::uint32_t now() const { return jack_frame_time(client); }
+
+    // The first two output ports whose names match, to our inputs.
+    bool connect(const std::string& pattern)
+    {
+        const char** ports = jack_get_ports(client, pattern.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        bool done = ports && ports[0] && ports[1];
+        if (done) {
+            const int a = jack_connect(client, ports[0], jack_port_name(inLeft));
+            const int b = jack_connect(client, ports[1], jack_port_name(inRight));
+            done = (a == 0 || a == EEXIST) && (b == 0 || b == EEXIST);
+        }
+        if (ports)
+            jack_free(ports);
+        return done;
+    }
+
+    void start()
+    {
+        count.store(0);
+        xrunCount.store(0);
+        recording.store(true);
+    }
+    void stop() { recording.store(false); }
+
+    std::size_t frames() const { return count.load(); }
+    std::uint32_t firstFrame() const { return first; }
+    const std::vector<float>& leftChannel() const { return left; }
+    const std::vector<float>& rightChannel() const { return right; }
+    int xruns() const { return xrunCount.load(); }
+    std::uint32_t xrunFrame(int i) const { return xrunFrames[i]; }
+
+private:
+    static int process(jack_nframes_t n, void* self) { return static_cast<Recorder*>(self)->run(n); }
+    static int xrun(void* self)
+    {
+        auto* r = static_cast<Recorder*>(self);
+        const int i = r->xrunCount.load();
+        if (r->recording.load() && i < 1024) {
+            r->xrunFrames[i] = jack_frame_time(r->client);
+            r->xrunCount.store(i + 1);
+        }
+        return 0;
+    }
+
+    int run(jack_nframes_t n)
+    {
+        if (!recording.load())
+            return 0;
+        const auto* l = static_cast<const float*>(jack_port_get_buffer(inLeft, n));
+        const auto* r = static_cast<const float*>(jack_port_get_buffer(inRight, n));
+        std::size_t at = count.load();
+        if (at == 0)
+            first = jack_last_frame_time(client);
+        // Frames the server skipped (a period it went on without us) are
+        // left silent, so that the record stays on the frame clock.
+        const std::size_t expected = static_cast<std::uint32_t>(jack_last_frame_time(client) - first);
+        if (expected > at && expected < capacity)
+            at = expected;
+        for (jack_nframes_t i = 0; i < n && at < capacity; ++i, ++at) {
+            left[at] = l[i];
+            right[at] = r[i];
+        }
+        count.store(at);
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    jack_port_t* inLeft = nullptr;
+    jack_port_t* inRight = nullptr;
+    std::vector<float> left, right;
+    std::atomic<std::size_t> count{0};
+    std::atomic<bool> recording{false};
+    std::uint32_t first = 0;
+    std::atomic<int> xrunCount{0};
+    std::uint32_t xrunFrames[1024] = {};
+};
+
+void turnEventLoop()
+{
+    wxTheApp->ProcessPendingEvents();
+    wxYield();
+    wxMilliSleep(1);
+}
+
+bool runUntil(const std::function<bool()>& condition, long timeoutMs = 120000)
+{
+    wxStopWatch watch;
+    while (!condition()) {
+        if (watch.Time() > timeoutMs)
+            return false;
+        turnEventLoop();
+    }
+    return true;
+}
+
+double level(const std::vector<float>& x, std::size_t from, std::size_t n)
+{
+    double sum = 0.0;
+    for (std::size_t k = from; k < from + n; ++k)
+        sum += static_cast<double>(x[k]) * x[k];
+    return std::sqrt(sum / static_cast<double>(n));
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return std::nan("");
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Cell {
+    int wraps = 0;
+    int xrunsNearWraps = 0;
+    int xrunsInLoop = 0;
+    int wrapsWithXrun = 0;
+    // Xruns away from the wraps, and the seconds they were counted over: the
+    // machine's own rate, against which the wraps' count is read.
+    int xrunsElsewhere = 0;
+    int xrunsNearWrapsThisRun = 0;
+    double secondsElsewhere = 0.0;
+    double windowSeconds = 0.0;   // of one wrap's stretch
+    std::vector<double> dips;        // dB, one per wrap
+    std::vector<double> endErrors;   // ms of project time, one per pass
+    int passesWithXrun = 0;
+};
+
+class LoopWrap : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        recorder = std::make_unique<Recorder>();
+        if (!recorder->ok())
+            GTEST_SKIP() << "no JACK server";
+        host.projectDir = dir.path();
+        project = std::make_unique<Project>();
+        project->addRulerTrack();
+        const std::string tone = dir.file("tone.wav"), clicks = dir.file("clicks.wav");
+        writeWav(tone, 1, fs, fs * 12, [](int, std::int64_t f) {
+            return static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * static_cast<double>(f % 100) / 100.0));
+        });
+        writeWav(clicks, 1, fs, fs * 12, [](int, std::int64_t f) -> std::int16_t {
+            return f >= clickSample && f < clickSample + 32 ? 30000 : 0;
+        });
+        // The tone on the left, the click on the right.
+        ProjectTrack* a = project->importAudio(tone);
+        ProjectTrack* b = project->importAudio(clicks);
+        ASSERT_TRUE(a && b);
+        a->getAudioDataTrack()->setPan(0.0f);
+        a->getAudioDataTrack()->setVolume(1.0f);
+        b->getAudioDataTrack()->setPan(1.0f);
+        b->getAudioDataTrack()->setVolume(1.0f);
+
+        sequencer = new Sequencer;
+        sequencer->setProject(project.get());
+        const PaHostApiIndex api = Pa_HostApiTypeIdToHostApiIndex(paJACK);
+        const PaHostApiInfo* info = api >= 0 ? Pa_GetHostApiInfo(api) : nullptr;
+        ASSERT_TRUE(info && info->defaultOutputDevice >= 0) << "PortAudio lists no JACK device";
+        sequencer->setDevices(info->defaultInputDevice, info->defaultOutputDevice);
+    }
+
+    void TearDown() override
+    {
+        if (sequencer)
+            sequencer->Close();
+        project.reset();
+    }
+
+    void run(double rate, int wrapsWanted, Cell& cell)
+    {
+        sequencer->stop();
+        sequencer->clearLoop();
+        sequencer->setRate(rate);
+        const double start = static_cast<double>(loopStartSample) / fs;
+        // A hair past the end sample, so that the seconds give it back whole.
+        sequencer->setLoop(start, (static_cast<double>(loopEndSample) + 1e-3) / fs);
+        sequencer->seek(start);
+        recorder->start();
+        sequencer->play();
+        ASSERT_TRUE(sequencer->isStreamOpen());
+        ASSERT_TRUE(runUntil([&] { return recorder->connect("^PortAudio[^:]*:out_[0-9]+$"); }, 10000));
+        int wraps = 0;
+        double last = sequencer->getTime();
+        ASSERT_TRUE(runUntil([&] {
+            const double now = sequencer->getTime();
+            wraps += now < last - 0.5;   // the clock going back a second is a wrap
+            last = now;
+            return wraps >= wrapsWanted;
+        }));
+        // The last wrap's pass must be heard too.
+        runFor(0.5 / rate);
+        sequencer->stop();
+        recorder->stop();
+        runFor(0.1);
+        analyse(rate, cell);
+    }
+
+    static void runFor(double seconds)
+    {
+        wxStopWatch watch;
+        while (watch.Time() < seconds * 1000)
+            turnEventLoop();
+    }
+
+    void analyse(double rate, Cell& cell)
+    {
+        const std::vector<float>& l = recorder->leftChannel();
+        const std::vector<float>& r = recorder->rightChannel();
+        const std::size_t n = recorder->frames();
+        // The click of each pass: above 0.05 after 0.2 s of quiet.
+        std::vector<std::size_t> clicks;
+        std::size_t quiet = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (std::fabs(r[k]) > 0.05f) {
+                if (quiet >= static_cast<std::size_t>(fs / 5))
+                    clicks.push_back(k);
+                quiet = 0;
+            } else {
+                ++quiet;
+            }
+        }
+        if (clicks.size() < 2)
+            return;
+        // An xrun loses a period of the output and moves what follows by
+        // it: the passes and wraps it touches are left out of the loop-end
+        // and dip figures (they count as lost periods).
+        const double latency = sequencer->getOutputLatency();
+        const auto xrunBetween = [&](double from, double to) {
+            for (int x = 0; x < recorder->xruns(); ++x) {
+                const double at = static_cast<std::int32_t>(recorder->xrunFrame(x) - recorder->firstFrame()) /
+                                  static_cast<double>(fs);
+                if (at >= from && at < to)
+                    return true;
+            }
+            return false;
+        };
+        const double length = static_cast<double>(loopEndSample - loopStartSample) / fs;
+        for (std::size_t i = 1; i < clicks.size(); ++i) {
+            const double from = static_cast<double>(clicks[i - 1]) / fs - latency - 0.2;
+            if (xrunBetween(from, static_cast<double>(clicks[i]) / fs + 0.02)) {
+                ++cell.passesWithXrun;
+                continue;
+            }
+            const double heard = static_cast<double>(clicks[i] - clicks[i - 1]) / fs;
+            cell.endErrors.push_back((length - rate * heard) * 1000.0);
+        }
+        // The tone's steady level: the median of its windows from the first
+        // click on.
+        const std::size_t window = 128;
+        std::vector<double> levels;
+        for (std::size_t k = clicks.front(); k + window <= clicks.back(); k += window)
+            levels.push_back(level(l, k, window));
+        const double steady = median(levels);
+        const std::size_t before = static_cast<std::size_t>(clickAfterStart / rate * fs);
+        cell.xrunsNearWrapsThisRun = 0;
+        for (std::size_t i = 1; i < clicks.size(); ++i) {
+            // The wrap is heard a quarter of a second of project time before
+            // the loop start's click.
+            const std::size_t wrap = clicks[i] - before;
+            const std::size_t span = static_cast<std::size_t>(0.03 * fs);
+            double lowest = steady;
+            for (std::size_t k = wrap - span; k + window <= wrap + span; k += window / 4)
+                lowest = std::min(lowest, level(l, k, window));
+            const double wrapAt = static_cast<double>(wrap) / fs;
+            if (!xrunBetween(wrapAt - latency - 0.2, wrapAt + 0.05))
+                cell.dips.push_back(20.0 * std::log10(std::max(lowest, 1e-6) / steady));
+            ++cell.wraps;
+            // The block that wraps (or takes the wrap's seek) runs up to an
+            // output latency and a block before it is heard.
+            const double from = static_cast<double>(wrap) / fs - latency - 4096.0 / fs - 0.05;
+            const double to = static_cast<double>(wrap) / fs + 0.05;
+            bool lost = false;
+            for (int x = 0; x < recorder->xruns(); ++x) {
+                const double at = static_cast<std::int32_t>(recorder->xrunFrame(x) - recorder->firstFrame()) /
+                                  static_cast<double>(fs);
+                if (at >= from && at < to) {
+                    ++cell.xrunsNearWraps;
+                    ++cell.xrunsNearWrapsThisRun;
+                    lost = true;
+                }
+            }
+            cell.wrapsWithXrun += lost;
+        }
+        const double stretch = latency + 4096.0 / fs + 0.1;
+        cell.windowSeconds = stretch;
+        const double loopSeconds = static_cast<double>(clicks.back() - clicks.front()) / fs;
+        cell.secondsElsewhere += std::max(0.0, loopSeconds - stretch * static_cast<double>(clicks.size() - 1));
+        int inLoop = 0;
+        for (int x = 0; x < recorder->xruns(); ++x) {
+            const std::size_t at =
+                static_cast<std::size_t>(static_cast<std::int32_t>(recorder->xrunFrame(x) - recorder->firstFrame()));
+            inLoop += at >= clicks.front() && at <= clicks.back();
+        }
+        cell.xrunsInLoop += inLoop;
+        cell.xrunsElsewhere += std::max(0, inLoop - cell.xrunsNearWrapsThisRun);
+    }
+
+    TempDir dir;
+    FakeHost host;
+    std::unique_ptr<Project> project;
+    std::unique_ptr<Recorder> recorder;
+    Sequencer* sequencer = nullptr;
+};
+
+TEST_F(LoopWrap, DISABLED_PeriodsLostDipAndLoopEndAtEveryWrap)
+{
+    std::vector<double> rates = {0.5, 0.8, 1.0, 1.25, 1.5};
+    if (const char* chosen = std::getenv("KORBELT_TIMING_RATES")) {
+        rates.clear();
+        std::istringstream list(chosen);
+        for (std::string item; std::getline(list, item, ',');)
+            rates.push_back(std::atof(item.c_str()));
+    }
+    int wraps = 8;
+    if (const char* chosen = std::getenv("KORBELT_LOOP_WRAPS"))
+        wraps = std::max(2, std::atoi(chosen));
+    std::vector<Cell> cells(rates.size());
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        run(rates[i], wraps, cells[i]);
+        if (HasFatalFailure())
+            return;
+    }
+    std::printf("\nLoop wraps at JACK period %u (%.1f ms), output latency %.1f ms; loop %.3f s\n",
+                recorder->period(), recorder->period() * 1000.0 / fs, sequencer->getOutputLatency() * 1000,
+                static_cast<double>(loopEndSample - loopStartSample) / fs);
+    std::printf("xruns/wrap: in the stretch of each wrap where its block runs and is heard (by chance: at\n"
+                "the rate away from the wraps); the loop's xruns in brackets\n");
+    std::printf("dip and loop-end error: of the wraps and passes no xrun touched (passes left out in brackets)\n");
+    std::printf("%-5s %6s %22s %12s %22s %30s\n", "rate", "wraps", "xruns/wrap (chance)", "wraps lost",
+                "dip dB median/worst", "loop-end error ms med/max");
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        const Cell& c = cells[i];
+        double worstDip = 0.0, worstEnd = 0.0;
+        for (double d : c.dips)
+            worstDip = std::min(worstDip, d);
+        for (double e : c.endErrors)
+            worstEnd = std::fabs(e) > std::fabs(worstEnd) ? e : worstEnd;
+        const double chance = c.secondsElsewhere > 0.0 ? c.xrunsElsewhere / c.secondsElsewhere * c.windowSeconds : 0.0;
+        std::printf("%-5.2f %6d %6.2f (%5.2f) (%4d) %8.0f %% %10.1f %10.1f %12.1f %10.1f (%d)\n", rates[i], c.wraps,
+                    c.wraps ? static_cast<double>(c.xrunsNearWraps) / c.wraps : 0.0, chance, c.xrunsInLoop,
+                    c.wraps ? 100.0 * c.wrapsWithXrun / c.wraps : 0.0, median(c.dips), worstDip,
+                    median(c.endErrors), worstEnd, c.passesWithXrun);
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
