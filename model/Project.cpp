@@ -267,7 +267,9 @@ ProjectTrack* Project::addMidiTrack(MidiDataTrack* data, const std::string& name
     if (activeRuler)
         activeRuler->addTrack(track);
     midiDataTracks.push_back(data);
+    // The height the notes want, but never below what the panel needs.
     track->setPreferredHeight(midiTrackHeight(data));
+    track->growToPanel();
     activeTrack = track;
     setTimeControlsFromRuler(track);
     return track;
@@ -300,6 +302,7 @@ ProjectTrack* Project::addTranscribedTrack(const std::string& name, const std::v
     if (data) {
         data->addTranscribedNotes(notes);
         track->setPreferredHeight(midiTrackHeight(data));
+        track->growToPanel();
     }
     track->fitNoteRange();
     return track;

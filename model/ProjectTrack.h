@@ -33,6 +33,7 @@ public:
     virtual AudioDataTrack* getAudioDataTrack() const { return nullptr; } // audio tracks
     virtual MidiDataTrack* getMidiDataTrack() const { return nullptr; }   // MIDI tracks
     virtual void fitNoteRange() {}                                        // MIDI tracks
+    virtual void growToPanel() {} // as tall as its panel's controls need, when expanded
     virtual void onMeterChanged() {}                                      // ruler tracks
 
     // The track's control panel, as the project uses it.

@@ -67,7 +67,7 @@ public:
     // Raises the preferred height of an expanded row to what its panel needs
     // to show every control (TrackLabel::neededHeight). Not an edit of the
     // project: a row stored lower grows so as it is opened.
-    void growToPanel();
+    void growToPanel() override;
     void setShown(bool on) { shown = on; }
     int getClientHeight() const;
     double getPixelsPerSecond() const { return pixelsPerSecond; }

@@ -49,6 +49,10 @@ protected:
     {
         track->SetClientSize(width, height);
         ruler()->setSpan(0.0, width / bandAccentFrameRate);
+        // The meter grid draws at the marks its ruler drew last: the ruler
+        // row paints first, as it does in the window.
+        rulerTrack()->SetClientSize(width, rulerTrack()->GetClientSize().y);
+        renderTrack(rulerTrack());
         return renderTrack(track);
     }
 
