@@ -105,7 +105,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
 MainFrame::~MainFrame()
 {
     SalienceStore::setRepaintHandler(nullptr);
-    writeWindowGeometry(GetSize(), GetPosition());
+    writeWindowGeometry(sizeToStore(), GetPosition());
     closeProject();
     session.reset();
     if (&AudioImportUi::get() == importUi.get())

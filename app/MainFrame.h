@@ -105,6 +105,12 @@ public:
 
     // The main window, or null before it is made and after it is destroyed.
     static MainFrame* get();
+    // Shows the window at this size at once. A window manager may tell the
+    // size of its frame only then, and the window grows by it; sizeToStore
+    // leaves that out again, so that the window keeps its size from run to
+    // run.
+    void showAtSize(const wxSize& size);
+    wxSize sizeToStore() const;
 
     // --- rows (called by the project model) -------------------------------
     ProjectTrack* addAudioTrack(const std::string& name, float pan, float volume) override;
@@ -254,6 +260,8 @@ private:
     wxSize layoutSize() const;
     // The least client size of the controls without any row.
     wxSize leastClientSize;
+    // The window's size less its client size when showAtSize showed it.
+    wxSize shownFraming;
     static bool hasSpacers(const TrackRow& row);
 
     void enableMenuItem(int id, bool enable);

@@ -196,6 +196,27 @@ void MainFrame::onYScale(wxScrollEvent&)
     layoutTracks();
 }
 
+void MainFrame::showAtSize(const wxSize& size)
+{
+    SetSize(size);
+#ifdef __WXGTK__
+    // The toolkit would wait with showing the window until the window
+    // manager has told the size of its frame, and GTK meanwhile lays the
+    // bare window out at a few pixels, below what its menu bar needs (a GTK
+    // critical at every start).
+    m_deferShow = false;
+#endif
+    Show(true);
+    shownFraming = GetSize() - GetClientSize();
+}
+
+wxSize MainFrame::sizeToStore() const
+{
+    if (shownFraming == wxSize())
+        return GetSize();
+    return GetSize() - ((GetSize() - GetClientSize()) - shownFraming);
+}
+
 void MainFrame::onSize(wxSizeEvent& event)
 {
     // The rows are fitted to the new size before anything is laid out at it.

@@ -13,8 +13,8 @@ MainFrame* createMainWindow()
     auto* frame = new MainFrame(nullptr, 1, _("Korbelt"), wxPoint(0, 0), size,
                                 wxDEFAULT_FRAME_STYLE & ~wxCLIP_CHILDREN);
     // The constructor centred the window; the stored size goes at (0, 0).
-    frame->SetSize(0, 0, size.x, size.y);
-    frame->Show(true);
+    frame->Move(0, 0);
+    frame->showAtSize(size);
     return frame;
 }
 

@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/MainFrameApp.h"
 #include "app/Startup.h"
+#include "app/WindowSettings.h"
 #include "model/Project.h"
 #include "testsupport/CapturingLog.h"
 #include "testsupport/GuiTest.h"
@@ -281,10 +282,11 @@ private:
 } // namespace
 
 // Under a window manager the window gets its sizes from the manager, one
-// after another while it starts (a few pixels for a moment, the first window
-// of the program), and the rows are fitted to each: at some heights the MIDI
-// row's note scroll bar was squeezed, and at the start the controls were laid
-// out at the passing size.
+// after another while it starts, and the rows are fitted to each: at some
+// heights the MIDI row's note scroll bar was squeezed, at the start the
+// controls were laid out at a passing size, and GTK laid the first window out
+// at a few pixels while the toolkit waited for the manager to tell the size
+// of its frame.
 TEST_F(ToolkitWarningsUnderWindowManager, StartsAndChangesHeightWithoutToolkitWarnings)
 {
     frame->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -303,24 +305,16 @@ TEST_F(ToolkitWarningsUnderWindowManager, StartsAndChangesHeightWithoutToolkitWa
     });
     frame->layoutTracks();
     ASSERT_TRUE(waitForFrame(ruler));
+    // Shown before the manager told the size of its frame, the window grew by
+    // it; the size stored on closing leaves that out, so that the window
+    // does not grow from run to run.
+    EXPECT_EQ(frame->sizeToStore(), wxSize(defaultWindowWidth, defaultWindowHeight));
 
     for (int height = 500; height <= 700; height += 3) {
         frame->SetSize(frame->GetSize().x, height);
         ASSERT_TRUE(waitForHeight(ruler, height)) << "the window did not get the height " << height;
     }
 
-    // One line is the toolkit library's own and not the program's: the first
-    // window of a program is shown only once the manager has told the size
-    // of its frame, and GTK meanwhile allocates the window itself a few
-    // pixels, below its menu bar (gtk_distribute_natural_allocation), before
-    // any control of the program is laid out. Realizing the window before
-    // showing it would avoid that, at the price of a window that grows by
-    // its frame at every start.
-    std::string errors = capture->finish();
-    const std::string firstShow = "gtk_distribute_natural_allocation";
-    std::string others;
-    for (const std::string& line : viewtest::lines(linesWith(errors, {"Negative content", "Gtk-CRITICAL"})))
-        if (line.find(firstShow) == std::string::npos)
-            others += line + "\n";
-    EXPECT_EQ(others, "");
+    const std::string errors = capture->finish();
+    EXPECT_EQ(linesWith(errors, {"Negative content", "Gtk-CRITICAL"}), "");
 }
