@@ -4,6 +4,7 @@
 #include "playback/PlaybackRate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 PlaybackState::PlaybackState()
@@ -43,7 +44,7 @@ void PlaybackState::mix(std::int64_t at, int n, float* left, float* right, bool 
         model->mixAudioAhead(from, n - skip, left + skip, right + skip);
 }
 
-void PlaybackState::requestSeek(std::uint32_t ticket, std::uint32_t position, bool prepare, bool fadeOut)
+std::int64_t PlaybackState::requestSeek(std::uint32_t ticket, std::uint32_t position, bool prepare, bool fadeOut)
 {
     // A seek the callback has not taken is taken back, and with it the spare
     // it carried. One it has taken is being finished by a running block,
@@ -63,10 +64,12 @@ void PlaybackState::requestSeek(std::uint32_t ticket, std::uint32_t position, bo
                                  static_cast<int>(prepareLeft.size()));
         spare->restart(n, false);
         prepared = LoopCursor();
+        prepared.mixing.origin = position;
         if (spare->wantsRefill()) {
             // The lead-in plays before the seek's position: the loop, if the
             // seek is its start, does not wrap into it.
             mixFrom -= spare->leadIn(n);
+            prepared.mixing.origin = mixFrom;
             while (spare->wantsRefill()) {
                 mixFrom = mixLooped(mixFrom, n, prepareLeft.data(), prepareRight.data(), prepared,
                                     prepareTailLeft.data(), prepareTailRight.data(), false);
@@ -78,6 +81,79 @@ void PlaybackState::requestSeek(std::uint32_t ticket, std::uint32_t position, bo
     fadeAtSeek.store(fadeOut);
     seekTarget = position;
     pendingSeek.store(packSeek(ticket, static_cast<std::uint32_t>(std::max<std::int64_t>(mixFrom, 0))));
+    return prepare ? prepared.mixing.origin : position;
+}
+
+double PlaybackState::Timeline::positionAt(double count, double sampleRate) const
+{
+    const double at = count * sampleRate;
+    const int kept = std::min(wraps, wrapHistory);
+    for (int k = wraps - 1; k >= wraps - kept; --k) {
+        const Wrap& wrap = history[static_cast<std::size_t>(k % wrapHistory)];
+        if (wrap.at <= at)
+            return (wrap.start + (at - static_cast<double>(wrap.at))) / sampleRate;
+    }
+    if (wraps > kept) {
+        // Before the oldest wrap kept: a loop that short repeated as that one
+        // did.
+        const Wrap& wrap = history[static_cast<std::size_t>((wraps - kept) % wrapHistory)];
+        const double length = static_cast<double>(wrap.end) - wrap.start;
+        if (length > 0.0) {
+            double into = std::fmod(at - static_cast<double>(wrap.at), length);
+            if (into < 0.0)
+                into += length;
+            return (wrap.start + into) / sampleRate;
+        }
+    }
+    return (static_cast<double>(origin) + at) / sampleRate;
+}
+
+// A sequence lock: the callback makes the number odd, writes, makes it even
+// again; a reader that saw it odd, or changed, read a report half written.
+// Every field is an atomic, so a torn read is only ever thrown away.
+void PlaybackState::publishTimeline(const Timeline& timeline)
+{
+    const std::uint32_t sequence = reportSequence.load(std::memory_order_relaxed);
+    reportSequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    reportTicket.store(timeline.ticket, std::memory_order_relaxed);
+    reportOrigin.store(timeline.origin, std::memory_order_relaxed);
+    reportMixed.store(timeline.mixed, std::memory_order_relaxed);
+    reportWraps.store(timeline.wraps, std::memory_order_relaxed);
+    for (int k = 0; k < wrapHistory; ++k) {
+        const Wrap& wrap = timeline.history[static_cast<std::size_t>(k)];
+        reportWrapAt[static_cast<std::size_t>(k)].store(wrap.at, std::memory_order_relaxed);
+        reportWrapBounds[static_cast<std::size_t>(k)].store(packLoop(wrap.start, wrap.end),
+                                                            std::memory_order_relaxed);
+    }
+    reportSequence.store(sequence + 2, std::memory_order_release);
+}
+
+bool PlaybackState::readTimeline(Timeline& timeline) const
+{
+    // The callback writes for well under a microsecond per block.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::uint32_t before = reportSequence.load(std::memory_order_acquire);
+        if (before & 1u) {
+            std::this_thread::yield();
+            continue;
+        }
+        timeline.ticket = reportTicket.load(std::memory_order_relaxed);
+        timeline.origin = reportOrigin.load(std::memory_order_relaxed);
+        timeline.mixed = reportMixed.load(std::memory_order_relaxed);
+        timeline.wraps = reportWraps.load(std::memory_order_relaxed);
+        for (int k = 0; k < wrapHistory; ++k) {
+            Wrap& wrap = timeline.history[static_cast<std::size_t>(k)];
+            wrap.at = reportWrapAt[static_cast<std::size_t>(k)].load(std::memory_order_relaxed);
+            const std::uint64_t bounds = reportWrapBounds[static_cast<std::size_t>(k)].load(std::memory_order_relaxed);
+            wrap.start = loopStart(bounds);
+            wrap.end = loopEnd(bounds);
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (reportSequence.load(std::memory_order_relaxed) == before)
+            return true;
+    }
+    return false;
 }
 
 std::int64_t PlaybackState::mixLooped(std::int64_t position, int n, float* left, float* right, LoopCursor& cursor,
@@ -112,12 +188,16 @@ std::int64_t PlaybackState::mixLooped(std::int64_t position, int n, float* left,
         position += count;
         if (wraps) {
             position = start;
-            ++cursor.wraps;
+            Timeline& mixing = cursor.mixing;
+            mixing.history[static_cast<std::size_t>(mixing.wraps % wrapHistory)] = {
+                mixing.mixed + done, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)};
+            ++mixing.wraps;
             // A loop shorter than the fade would cross-fade with itself.
             cursor.tailAt = end;
             cursor.tailDone = 0;
             cursor.tailLeft = end - start >= fade ? fade : 0;
         }
     }
+    cursor.mixing.mixed += n;
     return position;
 }

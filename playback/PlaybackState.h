@@ -11,12 +11,21 @@
 // and the stretcher belong to the callback while a stream is open; the GUI
 // thread touches them only while no stream is open.
 //
-// Where the audio is, as the scheduler learns it: after every block the
-// callback writes clockOffset, tagged with the clock epoch it read before it
-// read the clock (so the scheduler can tell offsets taken against a clock it
-// has since reset), and audioOrigin, stamped with the stream time; each seek
-// carries a ticket, which the callback hands back in reportedSeek once the
-// block that took the seek has written both.
+// Where the audio is, as the scheduler learns it: from the audio itself.
+// Every seek starts a count of the project samples mixed from its origin
+// (the place the mixing began, its lead-in included). The callback reports
+// after every block, through a sequence lock it never waits on, what it
+// mixed since its seek: the origin, the count, and the loop wraps it made
+// with the count at each and the bounds it used (Timeline). The count runs on
+// straight through wraps, and a loop changed later does not alter what was
+// mixed: the scheduler keeps its clock on that count and reads the project
+// position from the wraps the audio really made. Beside
+// it the callback writes clockOffset (the clock's count less the audible
+// count), tagged with the clock epoch it read before it read the clock (so the
+// scheduler can tell offsets taken against a clock it has since reset), and
+// audioOrigin, stamped with the stream time; each seek carries a ticket, which
+// the callback hands back in reportedSeek once the block that took the seek
+// has written all of them.
 //
 // A seek costs the callback no more than a normal block: requestSeek fills
 // the spare stretcher from the new place on the GUI thread and hands it over
@@ -24,10 +33,11 @@
 // and hands the old one back through spareHandedOver. The loop is the
 // callback's own: it wraps its mix at the loop's end sample, inside the
 // block, cross-fading the first fadeLength samples of the loop start with
-// what follows the end, and counts its wraps for the scheduler.
+// what follows the end, and reports each wrap for the scheduler.
 
 #include "playback/TimeStretcher.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -48,18 +58,23 @@ struct PlaybackState {
     // The ticket of the last seek taken over, once its block has reported.
     std::atomic<std::uint32_t> reportedSeek{0};
     std::atomic<float> rate{1.0f};
-    // Seconds: the scheduler clock minus the audible audio position, written
-    // by the callback after every block and nudged by the scheduler.
+    // Seconds of the seek's count: the scheduler clock minus the audible
+    // audio, written by the callback after every block and nudged by the
+    // scheduler.
     std::atomic<double> clockOffset{0.0};
     // The scheduler raises clockEpoch whenever it sets the clock to the audio
     // at once; offsetEpoch is the epoch clockOffset was taken in.
     std::atomic<std::uint32_t> clockEpoch{0};
     std::atomic<std::uint32_t> offsetEpoch{0};
-    // Seconds: the audio position of the last block (mixed, less what the
-    // stretcher holds) carried back at that block's rate to stream time 0.
-    // At stream time s the audio one output latency L behind the block
-    // sounds: audioOrigin + (s - L) x rate, whenever the callback ran.
+    // Seconds of the seek's count: the audible count of the last block (mixed,
+    // less what the stretcher holds) carried back at that block's rate to
+    // stream time 0. At stream time s the audio one output latency L behind
+    // the block sounds: audioOrigin + (s - L) x rate, whenever the callback
+    // ran.
     std::atomic<double> audioOrigin{0.0};
+    // Seconds of the seek's count: the scheduler clock, as the callback
+    // compares it with the audio.
+    std::atomic<double> clockCount{0.0};
     // Seconds: the scheduler clock, which is the play position.
     std::atomic<double> time{0.0};
     double previousTime = 0.0;   // GUI thread only
@@ -74,10 +89,28 @@ struct PlaybackState {
     // The loop the callback wraps at, in project samples: start in the high
     // half, end in the low half; 0 when off (packLoop).
     std::atomic<std::uint64_t> loop{0};
-    // The wraps the callback made since the seek it took last, with that
-    // seek's ticket (packSeek's layout, the count in place of the position).
-    std::atomic<std::int64_t> loopWraps{0};
 
+    // One loop wrap of a run of mixing: after at samples mixed since the
+    // seek's origin, the mixing went on from start, having reached end.
+    struct Wrap {
+        std::int64_t at = 0;
+        std::uint32_t start = 0;
+        std::uint32_t end = 0;
+    };
+    // The wraps a timeline keeps: the scheduler needs those of the last
+    // output latency and block; a shorter loop repeats as the oldest kept.
+    static constexpr int wrapHistory = 16;
+    // What a run of mixing did since its seek, as the callback reports it.
+    struct Timeline {
+        std::uint32_t ticket = 0;
+        std::int64_t origin = 0;   // project sample the mixing began at
+        std::int64_t mixed = 0;    // samples mixed since
+        int wraps = 0;             // wraps made since; history[k % wrapHistory]
+        std::array<Wrap, wrapHistory> history{};
+        // The project position (seconds) of the sample mixed after count
+        // samples (seconds of the count) since the origin.
+        double positionAt(double count, double sampleRate) const;
+    };
     // Mix buffers of the largest block the rate range asks for.
     std::vector<float> scratchLeft, scratchRight;
     std::unique_ptr<TimeStretcher> stretcher;
@@ -94,7 +127,14 @@ struct PlaybackState {
     // With prepare (a stream runs, or is about to) the spare stretcher is
     // filled from there first, on this thread; a stream's first block passes
     // fadeOut false. Takes back a seek the callback has not taken yet.
-    void requestSeek(std::uint32_t ticket, std::uint32_t position, bool prepare, bool fadeOut = true);
+    // Returns the seek's origin: the project sample its count starts at.
+    std::int64_t requestSeek(std::uint32_t ticket, std::uint32_t position, bool prepare, bool fadeOut = true);
+
+    // The callback's latest report (GUI thread); false while the callback
+    // rewrites it, which a second try outlasts.
+    bool readTimeline(Timeline& timeline) const;
+    // Writes the report (audio thread): never waits.
+    void publishTimeline(const Timeline& timeline);
 
     // The sample position a reader on the GUI thread should see: a pending
     // seek counts as done.
@@ -124,11 +164,12 @@ struct PlaybackState {
     // the lock from under the callback.
     void mix(std::int64_t at, int n, float* left, float* right, bool audioThread = true);
 
-    // Where a run of mixing stands in the loop: the wraps it made since its
-    // seek, and the cross-fade after the last one, in which what follows the
-    // loop end fades out over the loop start's first fadeLength samples.
+    // Where a run of mixing stands: what it mixed since its seek (the
+    // timeline, ticket aside), and the cross-fade after the last wrap, in
+    // which what follows the loop end fades out over the loop start's first
+    // fadeLength samples.
     struct LoopCursor {
-        int wraps = 0;
+        Timeline mixing;
         std::int64_t tailAt = 0;
         int tailDone = 0;
         int tailLeft = 0;
@@ -151,4 +192,13 @@ private:
     // Mix and cross-fade buffers of the GUI thread's preparation.
     std::vector<float> prepareLeft, prepareRight, prepareTailLeft, prepareTailRight;
     std::uint32_t seekTarget = 0;   // GUI thread: the position of the pending seek
+
+    // The report: a sequence number, odd while the callback writes.
+    std::atomic<std::uint32_t> reportSequence{0};
+    std::atomic<std::uint32_t> reportTicket{0};
+    std::atomic<std::int64_t> reportOrigin{0};
+    std::atomic<std::int64_t> reportMixed{0};
+    std::atomic<int> reportWraps{0};
+    std::array<std::atomic<std::int64_t>, wrapHistory> reportWrapAt{};
+    std::array<std::atomic<std::uint64_t>, wrapHistory> reportWrapBounds{};
 };

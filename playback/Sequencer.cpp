@@ -242,28 +242,32 @@ void Sequencer::requestSeek(double samples, bool prepare, bool fadeOut)
     const std::uint32_t position = samples > 0 ? static_cast<std::uint32_t>(std::min(samples, largest)) : 0;
     lockPending_ = true;
     wrapsTaken_ = 0;
-    playback_->requestSeek(seekTicket_, position, prepare, fadeOut);
+    seekOrigin_ = playback_->requestSeek(seekTicket_, position, prepare, fadeOut);
+    const double rate = playback_->sampleRate;
+    targetCount_ = (static_cast<double>(position) - static_cast<double>(seekOrigin_)) / rate;
+    clockCount_ = targetCount_;
+    wrapFloor_ = -std::numeric_limits<double>::infinity();
+    playback_->clockCount.store(clockCount_);
 }
 
-int Sequencer::audioWraps() const
+PlaybackState::Timeline Sequencer::timeline() const
 {
-    const std::int64_t reported = playback_->loopWraps.load();
-    if (PlaybackState::seekTicket(reported) != seekTicket_)
-        return 0;
-    return static_cast<int>(PlaybackState::seekPosition(reported));
+    PlaybackState::Timeline line;
+    if (playback_->reportedSeek.load() == seekTicket_ && playback_->readTimeline(line) &&
+        line.ticket == seekTicket_)
+        return line;
+    line = PlaybackState::Timeline();
+    line.ticket = seekTicket_;
+    line.origin = seekOrigin_;
+    return line;
 }
 
-bool Sequencer::audioPosition(double now, double& seconds) const
+bool Sequencer::audioCount(double now, double& seconds) const
 {
     if (playback_->reportedSeek.load() != seekTicket_)
         return false;
     // NaN when the stream gives no time.
     seconds = playback_->audioOrigin.load() + (now - outputLatency_) * playback_->rate.load();
-    // The audio wraps at the loop's end: a position carried on past it lies
-    // in the next pass.
-    const double length = loopEnd_ - loopStart_;
-    if (loopOn_ && length > 0.0 && seconds >= loopEnd_ && playback_->time.load() < loopEnd_)
-        seconds = loopStart_ + std::fmod(seconds - loopStart_, length);
     return true;
 }
 
@@ -442,7 +446,7 @@ namespace {
 // place restarted (its output then starts from its first frames). What
 // sounded before fades out: the old stretcher's next output, or in bypass
 // the old place's next samples.
-void takeSeek(PlaybackState& state, std::int64_t oldPosition, int n)
+void takeSeek(PlaybackState& state, std::int64_t oldPosition, std::int64_t position, int n)
 {
     TimeStretcher& old = *state.stretcher;
     const int fade = TimeStretcher::fadeLength;
@@ -468,6 +472,7 @@ void takeSeek(PlaybackState& state, std::int64_t oldPosition, int n)
     } else {
         state.stretcher->restart(n, false);
         state.callback = PlaybackState::LoopCursor();
+        state.callback.mixing.origin = position;
     }
     if (fades)
         state.stretcher->fadeFrom(fadeLeft, fadeRight);
@@ -502,7 +507,7 @@ void Sequencer::audioCallback(const float* input, float* output, unsigned long f
     PlaybackState::LoopCursor& cb = state.callback;
     const std::int64_t seek = state.pendingSeek.exchange(-1);
     if (seek >= 0) {
-        takeSeek(state, position, n);
+        takeSeek(state, position, PlaybackState::seekPosition(seek), n);
         position = PlaybackState::seekPosition(seek);
         state.callbackTicket = PlaybackState::seekTicket(seek);
     }
@@ -515,20 +520,15 @@ void Sequencer::audioCallback(const float* input, float* output, unsigned long f
     // The samples still inside the stretcher were mixed but not yet played.
     // (Counted in bypass too, the rings' leftovers from the last stretch put
     // the MIDI a quarter of a second late at rate 1, reached by a drift.)
-    // Those mixed before a wrap lie before the loop's end: behind the loop
-    // start, they are counted back from the end.
-    double audible = static_cast<double>(next) - stretcher.heldInput();
-    const std::uint64_t loop = state.loop.load();
-    const double loopStart = PlaybackState::loopStart(loop);
-    const double loopLength = static_cast<double>(PlaybackState::loopEnd(loop)) - loopStart;
-    for (int w = 0; w < cb.wraps && loopLength > 0.0 && audible < loopStart && next >= loopStart; ++w)
-        audible += loopLength;
-    audible /= sampleRate;
+    // Counted from the seek's origin, straight through the wraps: the
+    // scheduler finds the position from the wraps reported with it.
+    const double audible = (static_cast<double>(cb.mixing.mixed) - stretcher.heldInput()) / sampleRate;
+    cb.mixing.ticket = state.callbackTicket;
+    state.publishTimeline(cb.mixing);
     const std::uint32_t epoch = state.clockEpoch.load();
-    state.clockOffset.store(state.time.load() - audible);
+    state.clockOffset.store(state.clockCount.load() - audible);
     state.offsetEpoch.store(epoch);
     state.audioOrigin.store(audible - streamTime * rate);
-    state.loopWraps.store(PlaybackState::packSeek(state.callbackTicket, static_cast<std::uint32_t>(cb.wraps)));
     if (seek >= 0)
         state.reportedSeek.store(PlaybackState::seekTicket(seek));
 

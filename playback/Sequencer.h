@@ -165,21 +165,25 @@ public:
 
     // One scheduler step, as the 6 ms timer runs it: ends the latency wait,
     // advances the clock by the stream time at the rate, keeps it locked to
-    // the audio, wraps it at the loop end, sends the MIDI events of the
+    // the audio, follows the audio's loop wraps, sends the MIDI events of the
     // elapsed window and moves the play position.
     //
-    // The audio wraps by itself, at the loop's end sample: the clock follows
-    // when it reaches the loop end, sending the events up to the end, then
-    // switching the sounding notes off and going on from the loop start in
-    // the same tick, with no wait. Only a clock at the loop end that the
-    // audio has not wrapped for (played past the end before the loop was
-    // set) seeks to the loop start.
+    // The clock runs on the count of samples the audio mixed since the seek
+    // (PlaybackState::Timeline), not on project positions: the position is
+    // read from the wraps the audio reported, with the bounds it wrapped at,
+    // so that a loop changed or switched off while a wrap is mixed but not yet
+    // heard cannot put the clock a loop away from the audio. When the clock
+    // reaches the count of a wrap it sends the events up to that wrap's end,
+    // switches the sounding notes off and goes on from its start in the same
+    // tick, with no wait. A clock at the loop end that the audio has not
+    // wrapped for (it plays past the end: the loop was set behind it) seeks to
+    // the loop start; one ahead of what the audio has mixed waits there for it.
     //
     // After Play or a seek the clock waits until the audio reaches its
     // position: one output latency, or, once the block that took the seek has
-    // reported, until the audio it reported reaches the position. The first
-    // lock after that takes the audio position at once; from then on the
-    // clock is pulled toward the audio by 1 ms per tick.
+    // reported, until the audio's count reaches the position's. The first
+    // lock after that takes the audio's count at once; from then on the clock
+    // is pulled toward the audio by 1 ms per tick.
     void tick();
 
     // Asks the engine to close, as a window is asked: the close handler
@@ -224,11 +228,13 @@ private:
     void requestSeek(double samples, bool prepare, bool fadeOut);
     // The loop as the callback wraps it.
     void publishLoop();
-    // The loop wraps the callback made since the latest seek it took.
-    int audioWraps() const;
-    // Where the audio is at this stream time, once the block of the latest
-    // seek has reported (NaN on a stream that gives no time).
-    bool audioPosition(double now, double& seconds) const;
+    // Where the audio is at this stream time, as a count of the latest seek
+    // (seconds), once the block of that seek has reported (NaN on a stream
+    // that gives no time).
+    bool audioCount(double now, double& seconds) const;
+    // The callback's report for the latest seek; one with only the seek's
+    // origin while none has come.
+    PlaybackState::Timeline timeline() const;
     void sendMidiEvents();
     bool sendMessage(const std::vector<unsigned char>& message);
     void reportMissingMidiPort();
@@ -254,9 +260,17 @@ private:
     // is, the offsets the callback reports are against a clock that waited.
     bool lockPending_ = true;
     std::uint32_t clockEpoch_ = 0;
+    // The clock as a count of the latest seek (seconds): from its origin,
+    // the project sample the mixing began at.
+    double clockCount_ = 0.0;
+    std::int64_t seekOrigin_ = 0;
+    // The seek's position as a count: the wait ends when the audio is there.
+    double targetCount_ = 0.0;
     // The audio's loop wraps since the latest seek that the clock has
-    // followed.
+    // followed, and the count of the last: the pull never takes it back
+    // over one.
     int wrapsTaken_ = 0;
+    double wrapFloor_ = 0.0;
     int loopWraps_ = 0;
     int inputDevice_ = -1;
     int outputDevice_ = -1;

@@ -31,16 +31,18 @@ void Sequencer::onTimer(wxTimerEvent&)
 void Sequencer::tick()
 {
     PlaybackState& playback = *playback_;
+    const double rate = playback.rate.load();
     if (state_ == Waiting) {
         const double now = streamTime();
         double countdown = latencyCountdown_ - (now - lastStreamTime_);
         lastStreamTime_ = now;
         double audio;
-        if (audioPosition(now, audio) && !std::isnan(audio)) {
+        if (audioCount(now, audio) && !std::isnan(audio)) {
             // The block that took the seek has been handed over: its audio
-            // reaches the clock's position this much later, and within one
-            // output latency at most.
-            countdown = std::min((playback.time.load() - audio) / playback.rate.load(), outputLatency_);
+            // reaches the seek's position this much later, and within one
+            // output latency at most. Counted from the seek, not compared as
+            // positions: a loop wrap of the audio cannot put it a loop behind.
+            countdown = std::min((targetCount_ - audio) / rate, outputLatency_);
         }
         if (!(countdown < 0.0)) {
             latencyCountdown_ = countdown;
@@ -54,21 +56,21 @@ void Sequencer::tick()
 
     playback.previousTime = playback.time.load();
     const double now = streamTime();
-    double time = playback.previousTime + (now - lastStreamTime_) * playback.rate.load();
+    double count = clockCount_ + (now - lastStreamTime_) * rate;
 
     double audio;
     bool reset = false;
     if (lockPending_) {
-        // The first lock after Play or a seek takes the audio position at
+        // The first lock after Play or a seek takes the audio's count at
         // once: the clock has run from the seek's position since the wait
         // ended, which put it where the audio is only as far as the wait
         // matched the device. (Pulled 1 ms per tick, a 100 ms error would
         // take 0.6 s to go.) Until the seek's block has reported there is
         // nothing to lock to.
-        if (audioPosition(now, audio)) {
+        if (audioCount(now, audio)) {
             // Without a stream time, the pull alone locks the clock.
             if (!std::isnan(audio))
-                time = audio;
+                count = audio;
             lockPending_ = false;
             ++clockEpoch_;
             reset = true;
@@ -78,45 +80,68 @@ void Sequencer::tick()
         // latency of wall time later, when the clock has moved on by that
         // latency times the rate: the clock is locked to that point. Offsets
         // taken before the clock was last set are left alone.
-        double error = playback.clockOffset.load() + outputLatency_ * playback.rate.load();
-        // Between the audio's wrap and the clock's, the two lie in different
-        // passes of the loop: the error is the nearest, within one pass.
-        const double length = loopEnd_ - loopStart_;
-        if ((loopOn_ || audioWraps() > wrapsTaken_) && length > 0.0)
-            error = std::remainder(error, length);
+        const double error = playback.clockOffset.load() + outputLatency_ * rate;
         if (std::fabs(error) > clockSlew) {
             const double step = error > 0.0 ? -clockSlew : clockSlew;
-            time += step;
+            count += step;
             playback.nudgeClockOffset(step);
         }
     }
     lastStreamTime_ = now;
-    if (time < 0.0)
-        time = 0.0;
-    // A wrap the audio made is followed also when the loop was switched off
-    // since: the audio plays from the loop start all the same.
-    const bool audioWrapped = audioWraps() > wrapsTaken_;
-    const bool crossed = playback.previousTime < loopEnd_ && time >= loopEnd_;
-    if (loopOn_ && time >= loopEnd_ && !(crossed && audioWrapped)) {
-        // The audio has not wrapped for this pass: it played on past the
-        // loop end (the clock was there already, or the loop was set behind
-        // the audio). The loop start is sought as any place.
-        seek(loopStart_);
-        return;
+    // Pulled back over a wrap it has followed, the clock would play the end
+    // of the pass again.
+    count = std::max(count, wrapFloor_);
+
+    const PlaybackState::Timeline line = timeline();
+    const double sampleRate = playback.sampleRate;
+    // The wraps the audio made up to the clock's count, with the bounds it
+    // wrapped at, whatever the loop is now: the events up to the end, the
+    // notes of this pass off, and on from the start.
+    if (line.wraps - wrapsTaken_ > PlaybackState::wrapHistory) {
+        // A loop so short that it wrapped more often than the report keeps
+        // since the last tick: those passes are gone by.
+        loopWraps_ += line.wraps - PlaybackState::wrapHistory - wrapsTaken_;
+        wrapsTaken_ = line.wraps - PlaybackState::wrapHistory;
     }
-    if (crossed && audioWrapped) {
-        // The audio wrapped at the loop end and sounds from the loop start
-        // now: the events up to the end, the notes of this pass off, and the
-        // clock on from the loop start by as much as it ran past the end.
+    while (wrapsTaken_ < line.wraps) {
+        const PlaybackState::Wrap& wrap =
+            line.history[static_cast<std::size_t>(wrapsTaken_ % PlaybackState::wrapHistory)];
+        const double at = static_cast<double>(wrap.at) / sampleRate;
+        if (at > count)
+            break;
         ++wrapsTaken_;
         ++loopWraps_;
-        playback.time.store(loopEnd_);
+        wrapFloor_ = at;
+        playback.time.store(wrap.end / sampleRate);
         sendMidiEvents();
         notesOff();
-        time = loopStart_ + std::fmod(time - loopEnd_, loopEnd_ - loopStart_);
-        playback.previousTime = loopStart_;
-        sentUntil_ = loopStart_;
+        playback.previousTime = wrap.start / sampleRate;
+        sentUntil_ = playback.previousTime;
     }
+    double time = line.positionAt(count, sampleRate);
+
+    const std::uint32_t loopEndSample = PlaybackState::loopEnd(playback.loop.load());
+    if (loopOn_ && time >= loopEnd_) {
+        // Where the audio's mixing stands now: short of the loop end it
+        // wraps there, at or past it the audio plays on past the end.
+        const double mixedTo = line.positionAt(static_cast<double>(line.mixed) / sampleRate, sampleRate);
+        if (line.mixed > 0 && mixedTo * sampleRate >= loopEndSample) {
+            // The loop was set behind the audio: the loop start is sought as
+            // any place.
+            seek(loopStart_);
+            return;
+        }
+        if (count * sampleRate > static_cast<double>(line.mixed)) {
+            // Ahead of what the audio has mixed: it wraps when it gets to the
+            // end, and the clock waits there for its report.
+            count -= time - loopEnd_;
+            time = loopEnd_;
+        }
+    }
+    clockCount_ = count;
+    playback.clockCount.store(count);
+    if (time < 0.0)
+        time = 0.0;
     playback.time.store(time);
     if (reset)
         playback.clockEpoch.store(clockEpoch_);

@@ -82,7 +82,7 @@ TEST_F(AudioCallback, ConsumesTheBlockScaledByTheRate)
 TEST_F(AudioCallback, RateOneOutputsTheMixHalved)
 {
     addTrack(16384);
-    state.time.store(0.5);
+    state.clockCount.store(0.5);
     run();
     const float expected = 16384.0f / 32768.0f * 0.5f;
     for (unsigned long k = 0; k < frames; k += 512) {
@@ -111,7 +111,7 @@ TEST_F(AudioCallback, BusyModelPlaysSilenceAndTheClocksMoveOn)
     while (!held)
         std::this_thread::yield();
     const std::uint32_t before = state.samplePosition.load();
-    state.time.store(10.0);
+    state.clockCount.store(10.0);
     run();
     release = true;
     gui.join();
@@ -208,7 +208,7 @@ TEST_F(AudioCallback, TheLoopWrapsAtItsEndSampleInsideTheBlock)
     run();
     // 1000 samples of this pass, then the next from the loop start.
     EXPECT_EQ(state.samplePosition.load(), start + 4096 - 1000);
-    EXPECT_EQ(PlaybackState::seekPosition(state.loopWraps.load()), 1u);
+    EXPECT_EQ(static_cast<unsigned>(state.callback.mixing.wraps), 1u);
     for (int k = 0; k < 1000; ++k)
         ASSERT_NEAR(output[2 * k], sample(end - 1000 + k), 1e-6f) << k;
     for (int i = 0; i < 4096 - 1000; ++i) {
@@ -228,7 +228,7 @@ TEST_F(AudioCallback, TheLoopWrapsAtItsEndSampleInsideTheBlock)
         EXPECT_EQ(state.samplePosition.load(), end - 7u);
         run();
         EXPECT_EQ(state.samplePosition.load(), start + n - 7u);
-        EXPECT_EQ(PlaybackState::seekPosition(state.loopWraps.load()), 1u);
+        EXPECT_EQ(static_cast<unsigned>(state.callback.mixing.wraps), 1u);
     }
 }
 
@@ -269,7 +269,7 @@ TEST_F(AudioCallback, TheLevelHoldsAcrossAWrapAndASeek)
         std::vector<float> played;
         for (int b = 0; b < 12; ++b) {
             if (b == 8) {
-                ASSERT_GE(PlaybackState::seekPosition(state.loopWraps.load()), 3u);
+                ASSERT_GE(static_cast<unsigned>(state.callback.mixing.wraps), 3u);
                 state.loop.store(0);
                 seek(44100 * 6);
             }
@@ -331,7 +331,7 @@ TEST_F(AudioCallback, SeekAndWrapBlocksStretchNoMoreThanANormalBlock)
             run();
             EXPECT_LE(state.stretcher->transformCount() - before, most) << "block " << i;
         }
-        EXPECT_GE(PlaybackState::seekPosition(state.loopWraps.load()), 3u);
+        EXPECT_GE(static_cast<unsigned>(state.callback.mixing.wraps), 3u);
     }
 }
 
@@ -348,7 +348,7 @@ TEST_F(AudioCallback, TheBypassHoldsNothingForTheClock)
     for (int i = 0; i < 25; ++i)
         run();
     ASSERT_GT(state.stretcher->getOutputBacklog(), 0);
-    state.time.store(3.0);
+    state.clockCount.store(3.0);
     run();
     EXPECT_DOUBLE_EQ(state.clockOffset.load(), 3.0 - state.samplePosition.load() / 44100.0);
 }

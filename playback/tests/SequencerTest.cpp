@@ -433,15 +433,21 @@ TEST_F(SequencerTest, TheClockWrapsAtTheLoopEndAsTheAudioDid)
     sequencer->seek(0.0);
     playUntilLocked();
     int wraps = 0, waits = 0;
+    // The fixture's second block came a few ms after the first, not a block
+    // later: the audio stands most of a block ahead of the clock, which the
+    // pull of 1 ms per tick takes away first.
+    playFor(*sequencer, 1.5, [&] { waits += sequencer->getState() == Sequencer::Waiting; });
     double last = sequencer->getTime();
     playFor(*sequencer, 1.2, [&] {
-        wraps += sequencer->getTime() < last;
+        // A wrap goes back most of the loop, a pull at most 1 ms.
+        wraps += sequencer->getTime() < last - 0.025;
         waits += sequencer->getState() == Sequencer::Waiting;
         last = sequencer->getTime();
     });
     EXPECT_EQ(waits, 0);
-    EXPECT_GE(wraps, 22);
+    EXPECT_GE(wraps, 23);
     EXPECT_LE(wraps, 25);
+    EXPECT_NEAR(sequencer->playbackState().clockOffset.load() + sequencer->latency, 0.0, 0.003);
 }
 
 // A loop set behind the audio (its end already mixed, not yet heard) cannot
@@ -474,9 +480,9 @@ TEST_F(SequencerTest, TheClockFollowsAWrapMadeBeforeTheLoopWentOff)
     sequencer->seek(3.7);
     playUntilLocked();
     const PlaybackState& state = sequencer->playbackState();
-    for (int i = 0; i < 200 && PlaybackState::seekPosition(state.loopWraps.load()) == 0; ++i)
+    for (int i = 0; i < 200 && static_cast<unsigned>(state.callback.mixing.wraps) == 0; ++i)
         playFor(*sequencer, 0.006);
-    ASSERT_GT(PlaybackState::seekPosition(state.loopWraps.load()), 0u);
+    ASSERT_GT(static_cast<unsigned>(state.callback.mixing.wraps), 0u);
     ASSERT_LT(sequencer->getTime(), 4.0);
     sequencer->clearLoop();
     playFor(*sequencer, 0.5);
