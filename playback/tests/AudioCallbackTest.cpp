@@ -232,6 +232,91 @@ TEST_F(AudioCallback, TheLoopWrapsAtItsEndSampleInsideTheBlock)
     }
 }
 
+// What the callback reports is where its audio came from: every sample of
+// the output, counted from the seek's origin, lies where the report's wraps
+// put it, through a seek just before the loop end, a loop moved while its
+// wrap was mixed, and a loop switched off. At rate 1 the bypass hands the mix
+// back sample for sample; the samples a cross-fade blends are left out.
+TEST_F(AudioCallback, TheReportSaysWhereEverySampleCameFrom)
+{
+    const std::string path = dir.file("ramp.wav");
+    const auto ramp = [](std::int64_t f) { return static_cast<std::int16_t>(f % 20000); };
+    writeWav(path, 1, 44100, 44100 * 6, [&](int, std::int64_t f) { return ramp(f); });
+    ProjectTrack* track = project->importAudio(path);
+    track->getAudioDataTrack()->setPan(0.0f);
+    track->getAudioDataTrack()->setVolume(1.0f);
+
+    const int fade = TimeStretcher::fadeLength;
+    const auto loop = [&](std::uint32_t start, std::uint32_t end) {
+        state.loop.store(PlaybackState::packLoop(start, end));
+    };
+    loop(44100, 52000);
+    seek(51000);
+    PlaybackState::Timeline line;
+    std::int64_t checked = 0;
+    for (int block = 0; block < 12; ++block) {
+        if (block == 2)
+            loop(60000, 70000);   // the wrap at 52000 is mixed: the audio goes on from 44100
+        if (block == 10)
+            loop(0, 0);   // after its second wrap, at 36900 mixed
+        const std::int64_t before = block == 0 ? 0 : line.mixed;
+        run();
+        ASSERT_TRUE(state.readTimeline(line));
+        ASSERT_EQ(line.ticket, tickets);
+        ASSERT_EQ(line.mixed - before, 4096);
+        for (int k = block == 0 ? fade : 0; k < 4096; ++k) {
+            const std::int64_t at = before + k;
+            bool blended = false;
+            for (int w = 0; w < line.wraps; ++w)
+                blended |= at >= line.history[w].at && at < line.history[w].at + fade;
+            if (blended)
+                continue;
+            const auto position = static_cast<std::int64_t>(std::lround(line.positionAt(at / 44100.0, 44100.0) * 44100.0));
+            ASSERT_NEAR(output[2 * k] * 2.0f * 32767.0f, ramp(position), 0.01f) << "block " << block << " sample " << k;
+            ++checked;
+        }
+    }
+    // The wraps: at the first end, then twice at the moved loop's end.
+    ASSERT_EQ(line.wraps, 3);
+    EXPECT_EQ(line.history[0].at, 52000 - line.origin);
+    EXPECT_EQ(line.history[0].start, 44100u);
+    EXPECT_EQ(line.history[1].end, 70000u);
+    EXPECT_EQ(line.history[1].at - line.history[0].at, 70000 - 44100);
+    EXPECT_EQ(line.history[2].at - line.history[1].at, 70000 - 60000);
+    EXPECT_EQ(checked, 12 * 4096 - 4 * fade);   // the seek and three wraps
+}
+
+// The position a timeline gives for a count: from the origin until the first
+// wrap, from each wrap's start after it; before the oldest wrap it keeps, a
+// loop that short repeated as that one did.
+TEST(PlaybackTimeline, PositionOfACount)
+{
+    PlaybackState::Timeline line;
+    line.origin = -100;
+    EXPECT_DOUBLE_EQ(line.positionAt(0.0, 1.0), -100.0);
+    EXPECT_DOUBLE_EQ(line.positionAt(250.0, 1.0), 150.0);
+    line.wraps = 2;
+    line.history[0] = {300, 50, 200};   // mixed 300 from -100: reached 200, on from 50
+    line.history[1] = {500, 70, 250};   // reached 250 (the loop's end moved), on from 70
+    const struct {
+        double count, position;
+    } cases[] = {{299.5, 199.5}, {300.0, 50.0}, {499.0, 249.0}, {500.0, 70.0}, {900.0, 470.0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(line.positionAt(c.count, 1.0), c.position) << c.count;
+    EXPECT_DOUBLE_EQ(line.positionAt(1.5, 100.0), 0.5);   // seconds at 100 samples a second
+
+    // A loop of 10 samples from 20 that wrapped 40 times: the history holds
+    // the last 16, and counts before them fold into the loop.
+    PlaybackState::Timeline shortLoop;
+    shortLoop.origin = 25;
+    for (int w = 0; w < 40; ++w)
+        shortLoop.history[static_cast<std::size_t>(w % PlaybackState::wrapHistory)] = {5 + 10 * w, 20, 30};
+    shortLoop.wraps = 40;
+    EXPECT_DOUBLE_EQ(shortLoop.positionAt(5.0 + 10 * 39 + 3, 1.0), 23.0);
+    EXPECT_DOUBLE_EQ(shortLoop.positionAt(5.0 + 10 * 30 + 4, 1.0), 24.0);
+    EXPECT_DOUBLE_EQ(shortLoop.positionAt(5.0 + 10 * 2 + 6, 1.0), 26.0);
+}
+
 // The level holds across a loop wrap and across a seek at every rate: the
 // new material sounds at full strength from the first sample that follows,
 // and the old fades out under it, with no hole between them. (The refill

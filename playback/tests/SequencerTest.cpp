@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -77,6 +78,43 @@ protected:
         const PlaybackState& state = sequencer->playbackState();
         const double mixed = (state.samplePosition.load() - state.stretcher->heldInput()) / 44100.0;
         return mixed + (now - reportedAt - sequencer->latency) * state.rate.load();
+    }
+
+    // Ticks of 6 ms of stream time, with a block of the audio callback
+    // whenever the stream has moved on by one, as a running stream
+    // interleaves them. The blocks' phase carries from call to call within a
+    // test, never into the next.
+    void playFor(double seconds, const std::function<void()>& afterTick = [] {})
+    {
+        const double block = PlaybackState::blockSize / 44100.0;
+        for (double t = 0.0; t < seconds; t += 0.006) {
+            sequencer->advance(0.006);
+            afterTick();
+            sinceBlock += 0.006;
+            if (sinceBlock >= block) {
+                sinceBlock -= block;
+                sequencer->block();
+            }
+        }
+    }
+    double sinceBlock = 0.0;
+
+    // How far the clock is from the audio, in seconds of the audio's way
+    // since the seek, from the callback's last report: its count (what it had
+    // mixed, less what the stretcher holds, carried on at the rate from its
+    // block over the output latency) against the clock's. Near a wrap the
+    // two positions lie a loop apart while the clock is a few ms behind or
+    // ahead: the count tells how far. The clock must show the position the
+    // audio had at the clock's count, as the wraps the audio made place it.
+    double clockError() const
+    {
+        const PlaybackState& state = sequencer->playbackState();
+        PlaybackState::Timeline line;
+        EXPECT_TRUE(state.readTimeline(line));
+        const double audio = state.audioOrigin.load() + (sequencer->clock - sequencer->latency) * state.rate.load();
+        const double clock = state.clockCount.load();
+        EXPECT_NEAR(sequencer->getTime(), std::max(0.0, line.positionAt(clock, 44100.0)), 1e-9);
+        return std::fabs(clock - audio);
     }
 
     static MidiEvent note(int kind, int pitch, int velocity = 100, int channel = 0)
@@ -346,23 +384,6 @@ TEST_F(SequencerTest, SweepsPauseOnlyAfterChannelsWithNotesToSwitchOff)
     EXPECT_EQ(sequencer->sweepPauses, 18);
 }
 
-// Ticks of 6 ms of stream time, with a block of the audio callback whenever
-// the stream has moved on by one, as a running stream interleaves them.
-void playFor(ManualSequencer& sequencer, double seconds, const std::function<void()>& afterTick = [] {})
-{
-    const double block = PlaybackState::blockSize / 44100.0;
-    static double sinceBlock = 0.0;
-    for (double t = 0.0; t < seconds; t += 0.006) {
-        sequencer.advance(0.006);
-        afterTick();
-        sinceBlock += 0.006;
-        if (sinceBlock >= block) {
-            sinceBlock -= block;
-            sequencer.block();
-        }
-    }
-}
-
 // The audio wraps at the loop's end sample by itself; the clock follows when
 // it reaches the loop end, not one output latency early: the events up to
 // the end are sent, the sounding notes switched off, and the loop start's
@@ -391,7 +412,7 @@ TEST_F(SequencerTest, TheClockWrapsAtTheLoopEndAsTheAudioDid)
         };
         double before = sequencer->getTime(), last = before, errorBefore = error(), errorAfter = 0.0;
         bool wrapped = false;
-        playFor(*sequencer, 0.8, [&] {
+        playFor(0.8, [&] {
             const double now = sequencer->getTime();
             if (!wrapped && now < last) {
                 wrapped = true;
@@ -436,9 +457,9 @@ TEST_F(SequencerTest, TheClockWrapsAtTheLoopEndAsTheAudioDid)
     // The fixture's second block came a few ms after the first, not a block
     // later: the audio stands most of a block ahead of the clock, which the
     // pull of 1 ms per tick takes away first.
-    playFor(*sequencer, 1.5, [&] { waits += sequencer->getState() == Sequencer::Waiting; });
+    playFor(1.5, [&] { waits += sequencer->getState() == Sequencer::Waiting; });
     double last = sequencer->getTime();
-    playFor(*sequencer, 1.2, [&] {
+    playFor(1.2, [&] {
         // A wrap goes back most of the loop, a pull at most 1 ms.
         wraps += sequencer->getTime() < last - 0.025;
         waits += sequencer->getState() == Sequencer::Waiting;
@@ -457,12 +478,12 @@ TEST_F(SequencerTest, ALoopSetBehindTheAudioSeeksAtItsEnd)
 {
     sequencer->seek(2.9);
     playUntilLocked();
-    playFor(*sequencer, 0.05);
+    playFor(0.05);
     const double end = sequencer->getTime() + 0.03;
     ASSERT_GT(sequencer->playbackState().samplePosition.load() / 44100.0, end);
     sequencer->setLoop(1.0, end);
     bool waited = false;
-    playFor(*sequencer, 0.1, [&] {
+    playFor(0.1, [&] {
         if (sequencer->getState() == Sequencer::Waiting) {
             waited = true;
             EXPECT_DOUBLE_EQ(sequencer->getTime(), 1.0);
@@ -481,15 +502,127 @@ TEST_F(SequencerTest, TheClockFollowsAWrapMadeBeforeTheLoopWentOff)
     playUntilLocked();
     const PlaybackState& state = sequencer->playbackState();
     for (int i = 0; i < 200 && static_cast<unsigned>(state.callback.mixing.wraps) == 0; ++i)
-        playFor(*sequencer, 0.006);
+        playFor(0.006);
     ASSERT_GT(static_cast<unsigned>(state.callback.mixing.wraps), 0u);
     ASSERT_LT(sequencer->getTime(), 4.0);
     sequencer->clearLoop();
-    playFor(*sequencer, 0.5);
+    playFor(0.5);
     EXPECT_EQ(sequencer->getState(), Sequencer::Playing);
     EXPECT_GT(sequencer->getTime(), 2.0);
     EXPECT_LT(sequencer->getTime(), 3.0);
     EXPECT_EQ(sequencer->getLoopWraps(), 1);
+}
+
+// Play or a seek in the last output latency and block before the loop end:
+// the audio wraps before it has sounded the seek's position, and the clock
+// still starts when the audio gets there, within one latency and a block,
+// and stays with the audio through the wrap. (The fixture's blocks come on
+// the 6 ms ticks, so a report's stream time is up to a tick off: the 10 ms
+// allow for that.)
+TEST_F(SequencerTest, ASeekJustBeforeTheLoopEndStartsTheClock)
+{
+    sequencer->latency = 0.116;   // a JACK period of 1024 frames
+    sequencer->setLoop(2.0, 4.0);
+    const double block = PlaybackState::blockSize / 44100.0;
+    for (float rate : {0.8f, 1.0f, 1.25f}) {
+        for (double before : {0.001, 0.003, 0.01, 0.03, 0.06, 0.09, 0.116, 0.15, 0.2}) {
+            const double target = 4.0 - before;
+            SCOPED_TRACE(testing::Message() << "rate " << rate << " seek to " << target);
+            sequencer->stop();
+            sequencer->setRate(rate);
+            sequencer->seek(3.0);
+            playUntilLocked();
+            playFor(0.2);
+            sequencer->seek(target);
+            const double seekAt = sequencer->clock;
+            double startedAt = -1.0, worst = 0.0;
+            int waits = 0;
+            playFor(2.5, [&] {
+                if (startedAt < 0.0 && sequencer->getState() == Sequencer::Playing)
+                    startedAt = sequencer->clock;
+                else if (startedAt < 0.0)
+                    EXPECT_EQ(sequencer->getTime(), target);
+                else
+                    waits += sequencer->getState() == Sequencer::Waiting;
+                if (startedAt >= 0.0)
+                    worst = std::max(worst, clockError());
+            });
+            ASSERT_GE(startedAt, 0.0);
+            EXPECT_LE(startedAt - seekAt, sequencer->latency + block + 0.006);
+            EXPECT_EQ(waits, 0);
+            EXPECT_LE(worst, 0.010);
+            EXPECT_GE(sequencer->getLoopWraps(), 1);
+        }
+    }
+}
+
+// The loop set again while the audio's wrap at the old end is mixed but not
+// yet heard: the audio goes on from where it wrapped, whatever the loop is
+// now, and the clock follows it there and then through the new loop, within
+// 10 ms, with no seek. Also a seek just before the end with the loop switched
+// off a pass later.
+TEST_F(SequencerTest, ALoopChangedWhileItsWrapIsMixedKeepsTheClockWithTheAudio)
+{
+    sequencer->latency = 0.116;
+    const struct {
+        const char* change;
+        std::function<void(Sequencer&)> apply;
+    } cases[] = {
+        {"new span", [](Sequencer& s) { s.clearLoop(); s.setLoop(5.0, 6.0); }},
+        {"end later", [](Sequencer& s) { s.setLoop(2.0, 4.5); }},
+        {"end earlier", [](Sequencer& s) { s.setLoop(2.0, 3.8); }},
+        {"start later", [](Sequencer& s) { s.setLoop(3.0, 4.0); }},
+        {"off", [](Sequencer& s) { s.clearLoop(); }},
+        {"off and on", [this](Sequencer& s) {
+             s.clearLoop();
+             playFor(0.03);
+             s.setLoop(2.0, 4.0);
+         }},
+    };
+    for (float rate : {1.0f, 0.8f, 1.25f}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "rate " << rate << ", " << c.change);
+            sequencer->stop();
+            sequencer->setRate(rate);
+            sequencer->setLoop(2.0, 4.0);
+            // The fixture's first two blocks come a few ms apart; a seek
+            // after them starts on blocks a block apart, as a stream's.
+            sequencer->seek(3.0);
+            playUntilLocked();
+            playFor(0.2);
+            sequencer->seek(3.4);
+            const PlaybackState& state = sequencer->playbackState();
+            for (int i = 0; i < 300 && state.callback.mixing.wraps == 0; ++i)
+                playFor(0.006);
+            ASSERT_EQ(state.callback.mixing.wraps, 1);
+            ASSERT_EQ(sequencer->getState(), Sequencer::Playing);
+            ASSERT_LT(sequencer->getTime(), 4.0);
+            ASSERT_LE(clockError(), 0.010);
+            c.apply(*sequencer);
+            double worst = 0.0;
+            int waits = 0;
+            playFor(2.8, [&] {
+                worst = std::max(worst, clockError());
+                waits += sequencer->getState() == Sequencer::Waiting;
+            });
+            EXPECT_LE(worst, 0.010);
+            EXPECT_EQ(waits, 0);
+        }
+    }
+
+    sequencer->stop();
+    sequencer->setRate(1.0);
+    sequencer->setLoop(2.0, 4.0);
+    sequencer->seek(3.997);
+    sequencer->play();
+    playFor(2.3);
+    ASSERT_EQ(sequencer->getState(), Sequencer::Playing);
+    ASSERT_GE(sequencer->getLoopWraps(), 1);
+    sequencer->clearLoop();
+    double worst = 0.0;
+    playFor(2.5, [&] { worst = std::max(worst, clockError()); });
+    EXPECT_LE(worst, 0.010);
+    EXPECT_GT(sequencer->getTime(), 4.0);
 }
 
 TEST_F(SequencerTest, NotesOffSweepsOnlyTheSoundingNotes)
