@@ -165,7 +165,10 @@ void RulerTrackLabel::setSyncChoices(const std::vector<std::string>& names)
     // a load, once the ruler has read its switches: the buttons show them.
     showRulerSwitches();
 
-    const std::string previousText = toModelString(syncChoice->GetValue());
+    // The choice shows the partner the panel has, by its track's name: a panel
+    // read from a file has its partner before its choice holds any entry.
+    const std::string previousText = syncPartner && syncPartner->getTrack() ? syncPartner->getTrack()->getName()
+                                                                           : toModelString(syncChoice->GetValue());
     const int previousSelection = syncChoice->GetSelection();
     SyncChoiceRefill refill =
         refillSyncChoices(names, track ? track->getName() : std::string(), previousText, previousSelection);
@@ -227,6 +230,8 @@ void RulerTrackLabel::checkOwners() const
 {
     if (track && ruler && ruler != track->getRuler())
         Serialize::reportDamage("a ruler panel switching another track's ruler");
+    else if (ruler && syncPartner != ruler->getSyncPartner())
+        Serialize::reportDamage("a ruler panel synchronised to another ruler than its ruler is");
 }
 
 Serializable* RulerTrackLabel::create(std::istream& in)

@@ -31,8 +31,9 @@ public:
     RulerVis* getSyncPartner() const { return syncPartner; }
 
     // Refills the sync choice with names (the own track left out), keeping
-    // the previous entry when it is still offered; a partner that is no
-    // longer offered is dropped and the project refills every panel again.
+    // the partner's entry (without a partner, the previous entry) when it is
+    // still offered; a partner that is no longer offered is dropped and the
+    // project refills every panel again.
     void setSyncChoices(const std::vector<std::string>& names);
     bool isSynced() const { return syncPartner != nullptr; }
     // Synchronises with the ruler of the ruler track named by entry index of
@@ -56,7 +57,8 @@ public:
     void serialize(std::ostream& out) const override;
     void serialize(std::istream& in) override;
     static Serializable* create(std::istream& in);
-    // The ruler the panel switches is its track's.
+    // The ruler the panel switches is its track's, synchronised to the
+    // panel's partner.
     void checkOwners() const override;
     void discardAfterFailedLoad() override;
 

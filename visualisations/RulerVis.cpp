@@ -327,6 +327,17 @@ void RulerVis::checkOwners() const
             return;
         }
     }
+    if (syncPartner &&
+        std::count(syncPartner->linkedRulers.begin(), syncPartner->linkedRulers.end(), this) != 1) {
+        Serialize::reportDamage("a ruler synchronised to a ruler that does not link it once");
+        return;
+    }
+    for (const RulerVis* linked : linkedRulers) {
+        if (linked->syncPartner != this) {
+            Serialize::reportDamage("a ruler linking a ruler that is not synchronised to it");
+            return;
+        }
+    }
 }
 
 void RulerVis::discardAfterFailedLoad()

@@ -140,8 +140,10 @@ public:
     // A ruler must be the ruler of the ruler track whose list holds it, and
     // each track it lists as a user must show it: a deleted track leaves the
     // user list of its own ruler only, and a ruler goes with the list that
-    // holds it. Its record may come before its track's, so this is checked
-    // once the whole file is read.
+    // holds it. A synchronised ruler is linked once from its partner, and
+    // every ruler it links has it as partner. Its record may come before its
+    // track's and its partner's, so this is checked once the whole file is
+    // read.
     void checkOwners() const override;
     void discardAfterFailedLoad() override;
 

@@ -119,10 +119,10 @@ const LowpassRow lowpassTable[] = {
       -4.465362130555155, 0.7029536125441939}},
 };
 
-// The 15-bit linear congruential generator of the classic Microsoft C
-// runtime (state = state * 214013 + 2531011, value = bits 16..30 of the
-// state), kept local so that the noise that stands in for silence is the
-// same on every platform and unaffected by any other user of rand().
+// A linear congruential generator, x = x * 214013 + 2531011 modulo 2^32,
+// whose output is bits 16 to 30 of x (a value from 0 to 32767). It is kept
+// local so that the noise that stands in for silence is the same on every
+// platform and unaffected by any other user of rand().
 class SilenceNoise
 {
 public:

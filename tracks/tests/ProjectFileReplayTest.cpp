@@ -21,6 +21,7 @@
 #include "tracks/MidiTrack.h"
 #include "model/MidiDataTrack.h"
 #include "tracks/RulerTrackLabel.h"
+#include "tracks/TrackLabel.h"
 #include "tracks/tests/ViewTestSupport.h"
 #include "visualisations/BandAccents.h"
 #include "visualisations/Drumtrans.h"
@@ -285,16 +286,33 @@ TEST_F(ProjectFileReplay, DISABLED_WriteTheCorpus)
     write("every_view_kind.qvt");
 }
 
-// The project text with the preferred height of every audio and MIDI row
-// left out.
-static std::string withoutRowHeights(const std::string& text)
+// The project text that the first save after opening it must write: a row
+// stored lower than its panel needs has grown to that height on load; every
+// other height, and every other item, is as it was read. A row is found by
+// its name, which its record holds as a byte count and the bytes.
+static std::string withRowsGrownToTheirPanels(const std::string& text, const MainFrame& frame)
 {
     std::string out;
     for (const std::string& line : lines(text)) {
         std::vector<std::string> fields = words(line);
-        if (fields.size() > 8 && (fields[0] == "AudioTrack" || fields[0] == "MidiTrack"))
-            fields[8] = "height";
-        out += join(fields) + "\n";
+        if (fields.size() < 3 || (fields[0] != "AudioTrack" && fields[0] != "MidiTrack")) {
+            out += line + "\n";
+            continue;
+        }
+        // "token id length name label editor ruler collapsed height ..."
+        const std::size_t nameStart = fields[0].size() + fields[1].size() + fields[2].size() + 3;
+        const std::string name = line.substr(nameStart, std::stoul(fields[2]));
+        std::vector<std::string> after = words(line.substr(nameStart + name.size()));
+        const TrackRow* row = nullptr;
+        for (const TrackRow& candidate : frame.getTrackRows())
+            if (candidate.track->getName() == name)
+                row = &candidate;
+        if (!row || after.size() < 5) {
+            ADD_FAILURE() << "no row for " << line;
+        } else if (!row->track->isCollapsed()) {
+            after[4] = std::to_string(std::max(std::stoi(after[4]), row->label->neededHeight()));
+        }
+        out += line.substr(0, nameStart + name.size()) + " " + join(after) + "\n";
     }
     return out;
 }
@@ -308,18 +326,15 @@ TEST_F(ProjectFileReplay, RealProjectsOpenAndSaveTheSameBytes)
         const wxString path = file(project.filename().string());
         ASSERT_TRUE(load(path)) << log.errorsText();
         EXPECT_FALSE(log.hasErrors()) << log.errorsText();
-        // The first save may differ from the corpus only where a ruler had a
-        // sync partner: it is dropped at the first refill of its (hidden)
-        // choice after a load; and in the height of a row stored lower than
-        // its panel needs, which grows on load. A project without either is
-        // saved as it was read.
+        // Synchronised rulers keep their links. The first save may differ
+        // from the corpus only in the height of a row stored lower than its
+        // panel needs; the second, after opening the first, not at all.
         ASSERT_TRUE(frame->saveProject(file("first.qvt"))) << log.errorsText();
-        if (project.filename() != "rulers_audio_meter.qvt") {
-            EXPECT_EQ(withoutRowHeights(readFile(file("first.qvt"))), withoutRowHeights(readFile(path)));
-        }
+        const std::string first = readFile(file("first.qvt"));
+        EXPECT_EQ(first, withRowsGrownToTheirPanels(readFile(path), *frame));
         ASSERT_TRUE(load(file("first.qvt"))) << log.errorsText();
         ASSERT_TRUE(frame->saveProject(file("second.qvt"))) << log.errorsText();
-        EXPECT_EQ(readFile(file("second.qvt")), readFile(file("first.qvt")));
+        EXPECT_EQ(readFile(file("second.qvt")), first);
     }
 }
 

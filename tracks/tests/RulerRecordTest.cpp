@@ -187,6 +187,17 @@ TEST_F(RulerRecord, DamagedRulerRecordsAreRefused)
     panelWithoutTrack[2] = "-1";
     std::vector<std::string> partnerNotARuler = labelRecord;
     partnerNotARuler[4] = labelRecord[2];
+    std::vector<std::string> panelWithoutPartner = labelRecord;
+    panelWithoutPartner[4] = "-1";
+    // The two halves of the pair: the partner's link and the ruler's partner.
+    std::vector<std::string> unlinked = a;
+    unlinked[6] = "0";
+    unlinked.erase(unlinked.begin() + 7);
+    std::vector<std::string> linkedTwice = a;
+    linkedTwice[6] = "2";
+    linkedTwice.insert(linkedTwice.begin() + 7, b[1]);
+    std::vector<std::string> partnerless = b;
+    partnerless[3] = "-1";
     const struct {
         const char* what;
         std::string text;
@@ -195,6 +206,10 @@ TEST_F(RulerRecord, DamagedRulerRecordsAreRefused)
         {"a ruler track without its ruler", edited(findRecord(saved, "RulerTrack", 1), noRuler)},
         {"a panel without its track", edited(findRecord(saved, "RulerTrackLabel", 1), panelWithoutTrack)},
         {"a partner that is a track", edited(findRecord(saved, "RulerTrackLabel", 1), partnerNotARuler)},
+        {"a panel without the partner its ruler has", edited(findRecord(saved, "RulerTrackLabel", 1), panelWithoutPartner)},
+        {"a partner that does not link the ruler", edited(firstRuler, unlinked)},
+        {"a partner that links the ruler twice", edited(firstRuler, linkedTwice)},
+        {"a linked ruler without its partner", edited(secondRuler, partnerless)},
     };
     for (const auto& c : more) {
         log.clear();
@@ -253,6 +268,67 @@ TEST_F(RulerRecord, ARefusedLoadFreesWhatItBuiltWhereverItStops)
     EXPECT_EQ(rulerTrack(1)->getName(), "two\nRulerVis 3 lines");
     auto* loaded = dynamic_cast<RulerTrackLabel*>(rulerTrack(0)->getLabel());
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->getSyncPartner(), nullptr); // dropped at the first refill, as the choice is hidden
-    EXPECT_TRUE(ruler(1)->getLinkedRulers().empty());
+    EXPECT_EQ(loaded->getSyncPartner(), ruler(1));
+    EXPECT_EQ(ruler(1)->getLinkedRulers(), std::vector<RulerVis*>{ruler(0)});
+    EXPECT_EQ(loaded->getSyncChoice()->GetValue(), wxString::FromUTF8("two\nRulerVis 3 lines"));
+}
+
+TEST_F(RulerRecord, ASynchronisedRulerStaysSoThroughSaveAndOpen)
+{
+    buildProject();
+    auto* panel = dynamic_cast<RulerTrackLabel*>(rulerTrack(1)->getLabel());
+    ASSERT_TRUE(panel);
+    // The user picks the first ruler track in the second one's choice.
+    wxComboBox* choice = panel->getSyncChoice();
+    ASSERT_EQ(choice->GetCount(), 2u);
+    choice->SetSelection(1);
+    wxCommandEvent pick(wxEVT_COMBOBOX, choice->GetId());
+    pick.SetEventObject(choice);
+    pick.SetInt(1);
+    choice->GetEventHandler()->ProcessEvent(pick);
+    ASSERT_EQ(panel->getSyncPartner(), ruler(0));
+    const wxString partnerName = wxString::FromUTF8(rulerTrack(0)->getName());
+    const std::string made = save("made.qvt");
+
+    // Opened, saved, opened again and saved. The first save differs from
+    // the user's only in the project's length, which a load takes from the
+    // content (none here); the second is the bytes of the first.
+    auto records = [](const std::string& text) {
+        std::vector<std::string> all = lines(text);
+        return std::vector<std::string>(all.begin() + 1, all.end());
+    };
+    std::vector<std::string> saves;
+    const char* const steps[][2] = {{"made.qvt", "first.qvt"}, {"first.qvt", "second.qvt"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step[0]);
+        frame->closeProject();
+        ASSERT_TRUE(frame->loadProject(file(step[0]))) << log.errorsText();
+        EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+        auto* loaded = dynamic_cast<RulerTrackLabel*>(rulerTrack(1)->getLabel());
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->getSyncPartner(), ruler(0));
+        EXPECT_EQ(ruler(1)->getSyncPartner(), ruler(0));
+        EXPECT_EQ(ruler(0)->getLinkedRulers(), std::vector<RulerVis*>{ruler(1)});
+        // The choice shows the partner, and the partner is offered to no one.
+        EXPECT_EQ(loaded->getSyncChoice()->GetSelection(), 1);
+        EXPECT_EQ(loaded->getSyncChoice()->GetValue(), partnerName);
+        auto* other = dynamic_cast<RulerTrackLabel*>(rulerTrack(0)->getLabel());
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->getSyncChoice()->GetCount(), 1u);
+        saves.push_back(save(step[1]));
+        EXPECT_EQ(records(saves.back()), records(made));
+    }
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves[1], saves[0]);
+
+    // The link works: the span goes both ways.
+    double start = 0, end = 0;
+    ruler(1)->setSpan(3.0, 8.0);
+    ruler(0)->getSpan(start, end);
+    EXPECT_EQ(start, 3.0);
+    EXPECT_EQ(end, 8.0);
+    ruler(0)->setSpan(1.0, 2.0);
+    ruler(1)->getSpan(start, end);
+    EXPECT_EQ(start, 1.0);
+    EXPECT_EQ(end, 2.0);
 }
