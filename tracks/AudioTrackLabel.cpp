@@ -19,8 +19,6 @@
 
 #include <ostream>
 
-int AudioTrackLabel::nextControlId = 9500;
-
 namespace {
 
 // Row heights beyond this are not a real window's (the X11 limit).
@@ -44,32 +42,32 @@ AudioTrackLabel::AudioTrackLabel(AudioTrack* owner) : track(owner)
     // Panel controls (see PanelControl.h) at the sizes given, or as large as
     // the toolkit needs them. Buttons fit their text exactly: the toolkit's
     // default button width would make the panel wider than its track.
-    collapseButton = newPanelControl<wxButton>(parent, nextControlId++, _("-"), wxDefaultPosition, wxSize(20, 20),
+    collapseButton = newPanelControl<wxButton>(parent, wxID_ANY, _("-"), wxDefaultPosition, wxSize(20, 20),
                                                wxBU_EXACTFIT, wxDefaultValidator, "button");
     // Wide enough for "+" too, so collapsing moves nothing.
     collapseButton->SetMinSize(compactSize(collapseButton, "+", collapseButton->GetMinSize()));
     collapseButton->Bind(wxEVT_BUTTON, &AudioTrackLabel::onCollapse, this);
     topRow->Add(collapseButton, 0, 0, 0);
 
-    nameText = newPanelControl<wxTextCtrl>(parent, nextControlId++, _("Audio track"), wxDefaultPosition,
+    nameText = newPanelControl<wxTextCtrl>(parent, wxID_ANY, _("Audio track"), wxDefaultPosition,
                                            wxSize(40, 20), 0, wxDefaultValidator, "text");
     topRow->Add(nameText, 1, wxEXPAND, 0);
     showTrackName();
     nameText->Bind(wxEVT_TEXT, &AudioTrackLabel::onNameText, this);
 
     // The switch texts are names as they stand, untranslated.
-    muteButton = newPanelControl<wxToggleButton>(parent, nextControlId++, "mute", wxDefaultPosition, wxSize(30, 17),
+    muteButton = newPanelControl<wxToggleButton>(parent, wxID_ANY, "mute", wxDefaultPosition, wxSize(30, 17),
                                                  wxBU_EXACTFIT, wxDefaultValidator, "check");
     muteButton->Bind(wxEVT_TOGGLEBUTTON, &AudioTrackLabel::onMute, this);
     switchRow->Add(muteButton, 0, wxEXPAND, 0);
-    soloButton = newPanelControl<wxToggleButton>(parent, nextControlId++, "solo", wxDefaultPosition, wxSize(25, 17),
+    soloButton = newPanelControl<wxToggleButton>(parent, wxID_ANY, "solo", wxDefaultPosition, wxSize(25, 17),
                                                  wxBU_EXACTFIT, wxDefaultValidator, "check");
     soloButton->Bind(wxEVT_TOGGLEBUTTON, &AudioTrackLabel::onSolo, this);
     switchRow->Add(soloButton, 0, wxEXPAND, 0);
 
     volumeRow->Add(new wxStaticText(parent, wxID_ANY, _("volume"), wxDefaultPosition, wxDefaultSize, 0, "staticText"),
                    0, 0, 0);
-    volumeSlider = newPanelControl<wxSlider>(parent, nextControlId++, 100, 0, 100, wxDefaultPosition, wxSize(60, 15),
+    volumeSlider = newPanelControl<wxSlider>(parent, wxID_ANY, 100, 0, 100, wxDefaultPosition, wxSize(60, 15),
                                              wxSL_HORIZONTAL, wxDefaultValidator, "slider");
     volumeSlider->Bind(wxEVT_SCROLL_THUMBTRACK, &AudioTrackLabel::onVolume, this);
     volumeSlider->Bind(wxEVT_SCROLL_CHANGED, &AudioTrackLabel::onVolume, this);
@@ -77,7 +75,7 @@ AudioTrackLabel::AudioTrackLabel(AudioTrack* owner) : track(owner)
 
     panRow->Add(new wxStaticText(parent, wxID_ANY, _("pan"), wxDefaultPosition, wxDefaultSize, 0, "staticText"), 0,
                 0, 0);
-    panSlider = newPanelControl<wxSlider>(parent, nextControlId++, 100, 0, 100, wxDefaultPosition, wxSize(60, 15),
+    panSlider = newPanelControl<wxSlider>(parent, wxID_ANY, 100, 0, 100, wxDefaultPosition, wxSize(60, 15),
                                           wxSL_HORIZONTAL, wxDefaultValidator, "slider");
     panSlider->Bind(wxEVT_SCROLL_THUMBTRACK, &AudioTrackLabel::onPan, this);
     panSlider->Bind(wxEVT_SCROLL_CHANGED, &AudioTrackLabel::onPan, this);

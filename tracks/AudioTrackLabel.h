@@ -5,8 +5,8 @@
 // project's mix lock for each change); solo goes to the project
 // (Project::setSolo); collapse changes the row's height.
 //
-// Each panel numbers its six controls from nextControlId (collapse, name,
-// mute, solo, volume, pan). The name field can be edited but changes nothing.
+// The controls take their ids from the toolkit. The name field can be edited
+// but changes nothing.
 
 #include "tracks/TrackLabel.h"
 
@@ -23,9 +23,6 @@ class wxToggleButton;
 
 class AudioTrackLabel : public TrackLabel {
 public:
-    // Starts at 9500 and only grows; six ids per panel.
-    static int nextControlId;
-
     // track: the row's track, or null for the project-file factory.
     explicit AudioTrackLabel(AudioTrack* track);
 

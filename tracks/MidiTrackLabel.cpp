@@ -25,9 +25,8 @@
 #include <wx/tglbtn.h>
 
 #include <algorithm>
+#include <iterator>
 #include <ostream>
-
-int MidiTrackLabel::nextControlId = 9000;
 
 namespace {
 
@@ -114,33 +113,29 @@ void MidiTrackLabel::createControls()
     // Controls inside a static box are the box's children, as GTK wants them.
     wxWindow* instrumentBox = static_cast<wxStaticBoxSizer*>(instrumentGroup)->GetStaticBox();
     wxWindow* channelBox = static_cast<wxStaticBoxSizer*>(channelGroup)->GetStaticBox();
-    firstControlId = nextControlId;
-    nextControlId += controlCount;
-    int id = firstControlId;
-
-    collapseButton = compactButton<wxButton>(parent, id++, _("-"), wxSize(20, 20));
+    collapseButton = compactButton<wxButton>(parent, wxID_ANY, _("-"), wxSize(20, 20));
     // Wide enough for "+" too, so collapsing moves nothing.
     collapseButton->SetMinSize(compactSize(collapseButton, "+", collapseButton->GetMinSize()));
     collapseButton->Bind(wxEVT_BUTTON, &MidiTrackLabel::onCollapse, this);
     nameGroup->Add(collapseButton, 0, 0, 0);
 
-    nameText = newPanelControl<wxTextCtrl>(parent, id++, _("midi track"), wxDefaultPosition, wxSize(40, 20), 0,
+    nameText = newPanelControl<wxTextCtrl>(parent, wxID_ANY, _("midi track"), wxDefaultPosition, wxSize(40, 20), 0,
                                            wxDefaultValidator, "text");
     nameText->Bind(wxEVT_TEXT, &MidiTrackLabel::onNameText, this);
     nameGroup->Add(nameText, 1, wxEXPAND, 0);
 
     // The switch texts are names as they stand, untranslated.
-    muteButton = compactButton<wxToggleButton>(parent, id++, "mute", wxSize(30, 17));
+    muteButton = compactButton<wxToggleButton>(parent, wxID_ANY, "mute", wxSize(30, 17));
     muteButton->Bind(wxEVT_TOGGLEBUTTON, &MidiTrackLabel::onMute, this);
     switchGroup->Add(muteButton, 0, 0, 0);
-    soloButton = compactButton<wxToggleButton>(parent, id++, "solo", wxSize(25, 17));
+    soloButton = compactButton<wxToggleButton>(parent, wxID_ANY, "solo", wxSize(25, 17));
     soloButton->Bind(wxEVT_TOGGLEBUTTON, &MidiTrackLabel::onSolo, this);
     switchGroup->Add(soloButton, 0, 0, 0);
 
     patchText = new wxStaticText(instrumentBox, wxID_ANY, _("Not selected"), wxDefaultPosition, wxDefaultSize, 0,
                                  "staticText");
     instrumentGroup->Add(patchText, 1, wxEXPAND, 0);
-    patchButton = compactButton<wxButton>(instrumentBox, id++, "...", wxSize(15, 15));
+    patchButton = compactButton<wxButton>(instrumentBox, wxID_ANY, "...", wxSize(15, 15));
     patchButton->Bind(wxEVT_BUTTON, &MidiTrackLabel::onPatch, this);
     patchButton->Enable(static_cast<bool>(patchChooser()));
     instrumentGroup->Add(patchButton, 0, 0, 0);
@@ -148,7 +143,7 @@ void MidiTrackLabel::createControls()
     wxArrayString channels;
     for (int channel = 1; channel <= 16; ++channel)
         channels.Add(wxString::Format("%d", channel));
-    channelChoice = newPanelControl<wxChoice>(channelBox, id++, wxDefaultPosition, wxSize(40, 24), channels, 0,
+    channelChoice = newPanelControl<wxChoice>(channelBox, wxID_ANY, wxDefaultPosition, wxSize(40, 24), channels, 0,
                                               wxDefaultValidator, "choice");
     channelChoice->SetSelection(0);
     channelChoice->Bind(wxEVT_CHOICE, &MidiTrackLabel::onChannel, this);
@@ -157,7 +152,7 @@ void MidiTrackLabel::createControls()
     velocityGroup->Add(
         new wxStaticText(parent, wxID_ANY, _("velocity"), wxDefaultPosition, wxDefaultSize, 0, "staticText"), 0, 0,
         0);
-    velocitySlider = newPanelControl<wxSlider>(parent, id++, 100, 0, 100, wxDefaultPosition, wxSize(60, 15),
+    velocitySlider = newPanelControl<wxSlider>(parent, wxID_ANY, 100, 0, 100, wxDefaultPosition, wxSize(60, 15),
                                                wxSL_HORIZONTAL, wxDefaultValidator, "slider");
     velocitySlider->Bind(wxEVT_SCROLL_CHANGED, &MidiTrackLabel::onVelocity, this);
     velocitySlider->Bind(wxEVT_SCROLL_THUMBTRACK, &MidiTrackLabel::onVelocity, this);
@@ -167,18 +162,18 @@ void MidiTrackLabel::createControls()
     for (int i = 0; i < 4; ++i) {
         // The scroll bar sits between the top pair and the bottom pair.
         if (i == 2) {
-            noteScrollBar = newPanelControl<wxScrollBar>(parent, id++, wxDefaultPosition, wxSize(15, -1),
+            noteScrollBar = newPanelControl<wxScrollBar>(parent, wxID_ANY, wxDefaultPosition, wxSize(15, -1),
                                                          wxSB_VERTICAL, wxDefaultValidator, "scrollBar");
             noteScrollBar->Bind(wxEVT_SCROLL_CHANGED, &MidiTrackLabel::onNoteScroll, this);
             noteScrollBar->Bind(wxEVT_SCROLL_THUMBTRACK, &MidiTrackLabel::onNoteScroll, this);
             noteColumn->Add(noteScrollBar, 1, wxEXPAND, 0);
         }
-        rangeButtons[i] = compactButton<wxButton>(parent, id++, _(rangeTexts[i]), wxSize(15, 15));
+        rangeButtons[i] = compactButton<wxButton>(parent, wxID_ANY, _(rangeTexts[i]), wxSize(15, 15));
         rangeButtons[i]->Bind(wxEVT_BUTTON, &MidiTrackLabel::onRangeButton, this);
         noteColumn->Add(rangeButtons[i], 0, 0, 0);
     }
 
-    visualisationButton = compactButton<wxButton>(parent, id++, _("visualisation control"), wxSize(105, 15));
+    visualisationButton = compactButton<wxButton>(parent, wxID_ANY, _("visualisation control"), wxSize(105, 15));
     visualisationButton->Bind(wxEVT_BUTTON, &MidiTrackLabel::onVisualisationControl, this);
     visualisationButton->Enable(static_cast<bool>(visualisationControl()));
     visualisationGroup->Add(visualisationButton, 0, 0, 0);
@@ -517,15 +512,14 @@ void MidiTrackLabel::onRangeButton(wxCommandEvent& event)
 {
     if (!track)
         return;
-    const int offset = event.GetId() - firstControlId;
-    RangeButton button = RangeButton::TopUp;
-    switch (offset) {
-    case 7: button = RangeButton::TopUp; break;
-    case 8: button = RangeButton::TopDown; break;
-    case 10: button = RangeButton::BottomUp; break;
-    case 11: button = RangeButton::BottomDown; break;
-    default: return;
-    }
+    const RangeButton buttons[] = {RangeButton::TopUp, RangeButton::TopDown, RangeButton::BottomUp,
+                                   RangeButton::BottomDown};
+    const auto pressed = std::find_if(std::begin(buttons), std::end(buttons), [&](RangeButton button) {
+        return getRangeButton(button) == event.GetEventObject();
+    });
+    if (pressed == std::end(buttons))
+        return;
+    const RangeButton button = *pressed;
     int low = track->getLowNote();
     int high = track->getHighNote();
     if (!steppedRange(button, low, high))

@@ -6,9 +6,9 @@
 // with the track's note rows. Visualisations of the track add their own
 // groups below the built-in ones (addControl).
 //
-// Each panel numbers its 13 controls from nextControlId in this order:
-// collapse, name, mute, solo, "...", channel, velocity, top "+", top "-",
-// note scroll bar, bottom "-", bottom "+", "visualisation control".
+// The controls take their ids from the toolkit (see TrackLabel.h); each
+// handler is bound on its own control, and the note-range buttons share one
+// that tells them apart by the control the event comes from.
 //
 // The patch chooser and the visualisation control dialog are reached through
 // replaceable runners (setPatchChooser, setVisualisationControl): their
@@ -38,10 +38,6 @@ class wxToggleButton;
 
 class MidiTrackLabel : public TrackLabel {
 public:
-    // Starts at 9000 and only grows; 13 ids per panel.
-    static int nextControlId;
-    static constexpr int controlCount = 13;
-
     // Results of the patch chooser besides a program 0..127.
     static constexpr int patchCancelled = 5101;
     static constexpr int patchDrumSet = 1000;
@@ -124,7 +120,6 @@ public:
     wxButton* getVisualisationButton() const { return visualisationButton; }
     MidiKeyboard* getKeyboard() const { return keyboard; }
     wxBoxSizer* getNoteColumn() const { return noteColumn; }
-    int getFirstControlId() const { return firstControlId; }
 
     void serialize(std::ostream& out) const override;
     void serialize(std::istream& in) override;
@@ -142,7 +137,6 @@ private:
 
     bool collapsed = false;
     int expandedHeight = 0;
-    int firstControlId = 0;
     wxBoxSizer* topRow = nullptr;
     wxBoxSizer* groupsColumn = nullptr;
     wxBoxSizer* noteColumn = nullptr;

@@ -18,8 +18,6 @@
 #include <algorithm>
 #include <ostream>
 
-int RulerTrackLabel::nextControlId = 6000;
-
 namespace {
 
 Transport* openTransport()
@@ -37,11 +35,11 @@ RulerTrackLabel::RulerTrackLabel()
     // The texts are the switches' names as they stand, untranslated.
     // Compact switches (see PanelControl.h): 32 x 23 pixels, wider where a
     // text needs it, so that they fit the ruler row's 23 pixels.
-    followButton = newPanelControl<wxToggleButton>(parent, nextControlId++, "follow", wxDefaultPosition,
+    followButton = newPanelControl<wxToggleButton>(parent, wxID_ANY, "follow", wxDefaultPosition,
                                                    wxSize(32, 23), wxBU_EXACTFIT);
-    loopButton = newPanelControl<wxToggleButton>(parent, nextControlId++, "loop", wxDefaultPosition, wxSize(32, 23),
+    loopButton = newPanelControl<wxToggleButton>(parent, wxID_ANY, "loop", wxDefaultPosition, wxSize(32, 23),
                                                  wxBU_EXACTFIT);
-    snapButton = newPanelControl<wxToggleButton>(parent, nextControlId++, "snap", wxDefaultPosition, wxSize(32, 23),
+    snapButton = newPanelControl<wxToggleButton>(parent, wxID_ANY, "snap", wxDefaultPosition, wxSize(32, 23),
                                                  wxBU_EXACTFIT);
     // The ruler starts following the play cursor.
     followButton->SetValue(true);
@@ -53,7 +51,7 @@ RulerTrackLabel::RulerTrackLabel()
     row->Add(snapButton, 0);
 
     // The sync choice is kept out of the row, hidden.
-    syncChoice = newPanelControl<wxComboBox>(parent, nextControlId++, "No sync", wxDefaultPosition, wxSize(60, 23), 0,
+    syncChoice = newPanelControl<wxComboBox>(parent, wxID_ANY, "No sync", wxDefaultPosition, wxSize(60, 23), 0,
                                              nullptr, wxCB_READONLY);
     syncChoice->Hide();
     syncChoice->Bind(wxEVT_COMBOBOX, &RulerTrackLabel::onSyncChoice, this);

@@ -18,10 +18,6 @@ class wxToggleButton;
 
 class RulerTrackLabel : public TrackLabel {
 public:
-    // Each panel takes four ids from this counter, in the order follow, loop,
-    // snap, sync choice. It starts at 6000 and never goes back.
-    static int nextControlId;
-
     RulerTrackLabel();
 
     void setTrack(Track* newTrack) { track = newTrack; }

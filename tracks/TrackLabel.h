@@ -3,11 +3,11 @@
 // owning a vertical box sizer of control groups, whose controls are children
 // of the main window. The main window places the sizer in its label column.
 //
-// Control ids: each panel class (and each visualisation class with controls)
-// numbers its controls from a class-wide counter that only grows
-// (RulerTrackLabel from 6000, MidiTrackLabel from 9000, AudioTrackLabel from
-// 9500, ...). Handlers are bound on the control itself, with the panel as the
-// receiver, so equal ids of different classes never reach the wrong panel.
+// Control ids: the panels (and the visualisations with controls) leave them
+// to the toolkit (wxID_ANY), which never runs out of them however many rows
+// a run makes and deletes; a counted id would leave the toolkit's range after
+// a few thousand rows. Handlers are bound on the control itself, with the
+// panel as the receiver, so nothing looks a control up by its id.
 //
 // Ownership: the panel owns its sizer and the sizer's windows. A track's
 // destructor destroys the panel's controls; deleting the panel destroys what

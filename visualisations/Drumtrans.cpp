@@ -27,8 +27,6 @@
 #include <cmath>
 #include <ostream>
 
-int Drumtrans::nextControlId = Drumtrans::firstControlId;
-
 Drumtrans::Drumtrans(TrackView* owner, int key)
     : Visualisation(owner, "Drumtrans"), model(key), group(PanelGroup::mainWindow(), _("Drumtrans"))
 {
@@ -59,22 +57,19 @@ void Drumtrans::buildControls()
     if (!parent)
         return;
     wxStaticBoxSizer* sizer = group.getSizer();
-    firstId = nextControlId;
-    nextControlId += controlIdsPerStrip;
-    const int n = firstId;
 
     wxButton* minus = group.own(
-        newPanelControl<wxButton>(parent, n, _("-"), wxDefaultPosition, wxSize(15, 15), wxBU_EXACTFIT));
+        newPanelControl<wxButton>(parent, wxID_ANY, _("-"), wxDefaultPosition, wxSize(15, 15), wxBU_EXACTFIT));
     wxButton* plus = group.own(
-        newPanelControl<wxButton>(parent, n + 1, _("+"), wxDefaultPosition, wxSize(15, 15), wxBU_EXACTFIT));
+        newPanelControl<wxButton>(parent, wxID_ANY, _("+"), wxDefaultPosition, wxSize(15, 15), wxBU_EXACTFIT));
     keyText = group.own(new wxStaticText(parent, wxID_ANY, wxString::Format(_("key %d"), 55)));
-    presetChoice = group.own(newPanelControl<wxChoice>(parent, n + 2, wxDefaultPosition, wxSize(86, 20)));
-    calculateButton = group.own(newPanelControl<wxButton>(parent, n + 3, _("calculate weights"), wxDefaultPosition,
+    presetChoice = group.own(newPanelControl<wxChoice>(parent, wxID_ANY, wxDefaultPosition, wxSize(86, 20)));
+    calculateButton = group.own(newPanelControl<wxButton>(parent, wxID_ANY, _("calculate weights"), wxDefaultPosition,
                                                           wxSize(86, 15), wxBU_EXACTFIT));
     wxStaticText* startText = group.own(new wxStaticText(parent, wxID_ANY, _("start")));
-    startSlider = group.own(newPanelControl<wxSlider>(parent, n + 4, 15, 0, 35, wxDefaultPosition, wxSize(25, 15)));
+    startSlider = group.own(newPanelControl<wxSlider>(parent, wxID_ANY, 15, 0, 35, wxDefaultPosition, wxSize(25, 15)));
     wxStaticText* widthText = group.own(new wxStaticText(parent, wxID_ANY, _("width")));
-    widthSlider = group.own(newPanelControl<wxSlider>(parent, n + 5, 3, 1, 36, wxDefaultPosition, wxSize(25, 15)));
+    widthSlider = group.own(newPanelControl<wxSlider>(parent, wxID_ANY, 3, 1, 36, wxDefaultPosition, wxSize(25, 15)));
 
     minus->Bind(wxEVT_BUTTON, &Drumtrans::onKeyDown, this);
     plus->Bind(wxEVT_BUTTON, &Drumtrans::onKeyUp, this);

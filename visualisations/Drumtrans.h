@@ -10,8 +10,8 @@
 // sits in the track's panel, its "Show"/"Hide" submenu in the track's context
 // menu. Every strip binds 4451/4450 on its track window, so of several strips
 // the newest receives the submenu commands (as with two grids of one kind).
-// The controls take six ids each from 4400 on; their handlers are bound on the
-// controls themselves, so equal ids of other classes never reach a strip.
+// The controls take their ids from the toolkit; their handlers are bound on
+// the controls themselves.
 //
 // The strip's values are computed at the first paint that finds band signals
 // and kept until the weights change; a later meter analysis reaches the strip
@@ -40,8 +40,6 @@ class wxWindow;
 class Drumtrans : public Visualisation, public BackgroundLayer {
 public:
     enum { ID_Hide = 4450, ID_Show = 4451 };
-    static constexpr int firstControlId = 4400;
-    static constexpr int controlIdsPerStrip = 6;
 
     // track may be null (the project-file factory passes null and key 55);
     // with a track the group goes into its panel at once.
@@ -76,8 +74,6 @@ public:
     const std::vector<double>& getWeights() const { return model.getWeights(); }
     int getPresetRow() const { return model.getPresetRow(); }
     const std::vector<double>& getStripValues() const { return stripValues; }
-    // The first of the strip's six control ids (0 without controls).
-    int getFirstControlId() const { return firstId; }
     wxChoice* getPresetChoice() const { return presetChoice; }
     wxStaticText* getKeyText() const { return keyText; }
     wxSlider* getStartSlider() const { return startSlider; }
@@ -99,11 +95,8 @@ private:
     void refreshTrack();
     void onSubmenuDestroyed() override { menu = nullptr; }
 
-    static int nextControlId;
-
     DrumStripModel model;
     PanelGroup group;
-    int firstId = 0;
     wxStaticText* keyText = nullptr;
     wxChoice* presetChoice = nullptr;
     wxButton* calculateButton = nullptr;

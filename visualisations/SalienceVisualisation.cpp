@@ -25,8 +25,6 @@
 
 #include <ostream>
 
-int SalienceVisualisation::nextControlId = SalienceVisualisation::firstControlId;
-
 namespace {
 
 // The parent of panel controls: the main window (window id 1).
@@ -87,25 +85,23 @@ void SalienceVisualisation::buildControls()
     if (!parent)
         return;
     controlGroup = new wxStaticBoxSizer(wxVERTICAL, parent, _("FundaVis"));
-    const int firstId = nextControlId;
-    nextControlId += 3;
 
-    auto row = [&](const wxString& label, int id, int value, wxSlider*& slider, bool gain) {
+    auto row = [&](const wxString& label, int value, wxSlider*& slider, bool gain) {
         auto* line = new wxBoxSizer(wxHORIZONTAL);
         line->Add(new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0, "staticText"), 0);
-        slider = newPanelControl<wxSlider>(parent, id, value, 0, 100, wxDefaultPosition, wxSize(25, 15),
+        slider = newPanelControl<wxSlider>(parent, wxID_ANY, value, 0, 100, wxDefaultPosition, wxSize(25, 15),
                                            wxSL_HORIZONTAL, wxDefaultValidator, "slider");
         line->Add(slider, 1);
         controlGroup->Add(line, 0, wxEXPAND);
-        // Bound on the slider itself: other panels use the same ids. A change
+        // Bound on the slider itself, as every panel control is. A change
         // ends with scroll-changed (keys, pages, a released thumb); the thumb
         // release comes as well, and the repeat is skipped in applySlider.
         auto handler = gain ? &SalienceVisualisation::onGainSlider : &SalienceVisualisation::onNegWeightSlider;
         slider->Bind(wxEVT_SCROLL_CHANGED, handler, this);
         slider->Bind(wxEVT_SCROLL_THUMBRELEASE, handler, this);
     };
-    row(_("neg.wght."), firstId, 33, negWeightSlider, false);
-    row(_("gain"), firstId + 1, 45, gainSlider, true);
+    row(_("neg.wght."), 33, negWeightSlider, false);
+    row(_("gain"), 45, gainSlider, true);
 }
 
 void SalienceVisualisation::placeControls()

@@ -44,10 +44,6 @@ class SalienceVisualisation : public Visualisation, public BackgroundLayer {
 public:
     // Context submenu ids, bound on the track window.
     enum { ID_ShowSelectInput = 8911, ID_Hide = 8910 };
-    // Slider ids come from a class-wide counter: 4600 and 4601 for the first
-    // image, three higher for each further one.
-    static constexpr int firstControlId = 4600;
-
     // track may be null (the project-file factory): the controls are made
     // then, and placed in the panel when the record names the track.
     explicit SalienceVisualisation(TrackView* track);
@@ -100,9 +96,6 @@ public:
     static Serializable* create(std::istream& in);
     void discardAfterFailedLoad() override;
 
-    // The next slider id (for tests of the numbering).
-    static int peekNextControlId() { return nextControlId; }
-
 protected:
     void onSubmenuDestroyed() override { menu = nullptr; }
 
@@ -120,8 +113,6 @@ private:
     void applySlider(wxScrollEvent& event, bool gain);
     // The rendered pixels into the kept picture (reused while its size stays).
     void copyToPicture(int width, int height);
-
-    static int nextControlId;
 
     wxStaticBoxSizer* controlGroup = nullptr;
     wxSlider* negWeightSlider = nullptr;

@@ -23,8 +23,6 @@
 #include <algorithm>
 #include <ostream>
 
-int YinVis::nextControlId = YinVis::firstControlId;
-
 namespace {
 
 Transport* transport()
@@ -66,33 +64,31 @@ void YinVis::build()
     menu->AppendRadioItem(ID_Show, _("Show"), wxEmptyString);
     menu->AppendRadioItem(ID_Hide, _("Hide"), wxEmptyString);
 
-    firstId = nextControlId;
-    nextControlId += controlCount;
     wxWindow* parent = group.getParent();
     if (!parent)
         return;
-    int id = firstId;
     auto* thresholdRow = new wxBoxSizer(wxHORIZONTAL);
     thresholdRow->Add(group.own(new wxStaticText(parent, wxID_ANY, _("threshold"), wxDefaultPosition,
                                                  wxDefaultSize, 0, "staticText")),
                       0, 0, 0);
     // Position 25 stands for the sequencer's own starting threshold, 0.5.
-    thresholdSlider = group.own(newPanelControl<wxSlider>(parent, id++, 25, 0, 50, wxDefaultPosition, wxSize(25, 15),
-                                                          wxSL_HORIZONTAL, wxDefaultValidator, "slider"));
+    thresholdSlider = group.own(newPanelControl<wxSlider>(parent, wxID_ANY, 25, 0, 50, wxDefaultPosition,
+                                                          wxSize(25, 15), wxSL_HORIZONTAL, wxDefaultValidator,
+                                                          "slider"));
     thresholdSlider->Bind(wxEVT_SCROLL_CHANGED, &YinVis::onThreshold, this);
     thresholdSlider->Bind(wxEVT_SCROLL_THUMBTRACK, &YinVis::onThreshold, this);
     thresholdRow->Add(thresholdSlider, 1, 0, 0);
     group.getSizer()->Add(thresholdRow, 0, wxEXPAND, 0);
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-    onButton = group.own(newPanelControl<wxToggleButton>(parent, id++, _("on"), wxDefaultPosition, wxSize(20, 15),
+    onButton = group.own(newPanelControl<wxToggleButton>(parent, wxID_ANY, _("on"), wxDefaultPosition, wxSize(20, 15),
                                                          wxBU_EXACTFIT, wxDefaultValidator, "check"));
     onButton->Bind(wxEVT_TOGGLEBUTTON, &YinVis::onOnButton, this);
-    notesButton = group.own(newPanelControl<wxToggleButton>(parent, id++, _("notes"), wxDefaultPosition,
+    notesButton = group.own(newPanelControl<wxToggleButton>(parent, wxID_ANY, _("notes"), wxDefaultPosition,
                                                             wxSize(35, 15), wxBU_EXACTFIT, wxDefaultValidator,
                                                             "check"));
     notesButton->Bind(wxEVT_TOGGLEBUTTON, &YinVis::onNotesButton, this);
-    clearButton = group.own(newPanelControl<wxButton>(parent, id++, _("clear"), wxDefaultPosition, wxSize(30, 15),
+    clearButton = group.own(newPanelControl<wxButton>(parent, wxID_ANY, _("clear"), wxDefaultPosition, wxSize(30, 15),
                                                       wxBU_EXACTFIT, wxDefaultValidator, "button"));
     clearButton->Bind(wxEVT_BUTTON, &YinVis::onClear, this);
     for (wxWindow* control : {static_cast<wxWindow*>(onButton), static_cast<wxWindow*>(notesButton),

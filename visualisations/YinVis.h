@@ -11,11 +11,10 @@
 // button switches the recorder of the track's MIDI data on and off.
 //
 // Its group "Yinvis" in the track's panel holds the threshold slider, the
-// toggles "on" and "notes" and the button "clear"; their ids come from a
-// counter of this class (4600, four per view), and their handlers are bound
-// on the controls themselves, so a salience slider with the same id never
-// reaches this view. The submenu "Yinvis" shows and hides it with ids of its
-// own (the note grid on the same track keeps 8200/8201).
+// toggles "on" and "notes" and the button "clear"; their ids come from the
+// toolkit, and their handlers are bound on the controls themselves. The
+// submenu "Yinvis" shows and hides it with ids of its own (the note grid on
+// the same track keeps 8200/8201).
 //
 // GUI thread only.
 
@@ -37,8 +36,6 @@ class wxToggleButton;
 class YinVis : public Visualisation, public PitchView {
 public:
     enum { ID_Hide = 8250, ID_Show = 8251 };
-    static constexpr int firstControlId = 4600;
-    static constexpr int controlCount = 4;
 
     // track: a MIDI track. Without one the view logs an error and has no
     // panel group and no data.
@@ -69,14 +66,12 @@ public:
     void onThreshold(wxScrollEvent& event);
     void onClear(wxCommandEvent& event);
 
-    int getFirstId() const { return firstId; }
     wxSlider* getThresholdSlider() const { return thresholdSlider; }
     wxToggleButton* getOnButton() const { return onButton; }
     wxToggleButton* getNotesButton() const { return notesButton; }
     wxButton* getClearButton() const { return clearButton; }
     const PanelGroup& getGroup() const { return group; }
     wxMenu* getMenu() const { return menu; }
-    static int peekNextControlId() { return nextControlId; }
 
     // "YinVis <id> <track>".
     void serialize(std::ostream& out) const override;
@@ -94,12 +89,9 @@ private:
     void build();
     void refreshTrack();
 
-    static int nextControlId;
-
     PanelGroup group;
     std::vector<float> frames;
     bool visible = false;
-    int firstId = 0;
     wxSlider* thresholdSlider = nullptr;
     wxToggleButton* onButton = nullptr;
     wxToggleButton* notesButton = nullptr;

@@ -107,22 +107,14 @@ TEST_F(AudioTrackRows, ANewTrackHasItsDataEditorAndPanel)
     }
 }
 
-TEST_F(AudioTrackRows, EachPanelNumbersSixControlsFromItsCounter)
+TEST_F(AudioTrackRows, PanelControlsCarryTheirWindowNames)
 {
-    const int first = AudioTrackLabel::nextControlId;
-    EXPECT_GE(first, 9500);
     AudioTrackLabel* a = panelOf(dynamic_cast<Track*>(frame->addAudioTrack("a", 0.5f, 0.8f)));
-    AudioTrackLabel* b = panelOf(dynamic_cast<Track*>(frame->addAudioTrack("b", 0.5f, 0.8f)));
     const wxWindow* controls[] = {a->getCollapseButton(), a->getNameText(),   a->getMuteButton(),
                                   a->getSoloButton(),     a->getVolumeSlider(), a->getPanSlider()};
     const char* names[] = {"button", "text", "check", "check", "slider", "slider"};
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(controls[i]->GetId(), first + i);
+    for (int i = 0; i < 6; ++i)
         EXPECT_EQ(controls[i]->GetName(), names[i]);
-    }
-    EXPECT_EQ(b->getCollapseButton()->GetId(), first + 6);
-    EXPECT_EQ(b->getPanSlider()->GetId(), first + 11);
-    EXPECT_EQ(AudioTrackLabel::nextControlId, first + 12);
 }
 
 TEST_F(AudioTrackRows, ControlsChangeTheirOwnTracksData)

@@ -144,7 +144,6 @@ using namespace miditest;
 
 TEST_F(MidiRows, NewMidiTrackIsACompleteRow)
 {
-    const int firstId = MidiTrackLabel::nextControlId;
     MidiTrack* track = newMidiTrack();
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->getLowNote(), 48);
@@ -163,10 +162,6 @@ TEST_F(MidiRows, NewMidiTrackIsACompleteRow)
 
     MidiTrackLabel* panel = panelOf(track);
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->getFirstControlId(), firstId);
-    EXPECT_EQ(panel->getCollapseButton()->GetId(), firstId);
-    EXPECT_EQ(panel->getVisualisationButton()->GetId(), firstId + 12);
-    EXPECT_EQ(panel->getNoteScrollBar()->GetId(), firstId + 9);
     EXPECT_EQ(panel->getNameText()->GetValue(), "MIDI track");
     EXPECT_NE(panel->getKeyboard(), nullptr);
     wxScrollBar* bar = panel->getNoteScrollBar();
@@ -182,7 +177,6 @@ TEST_F(MidiRows, NewMidiTrackIsACompleteRow)
     EXPECT_NEAR(highHz, 698.46, 0.01);
 
     MidiTrack* second = newMidiTrack();
-    EXPECT_EQ(panelOf(second)->getFirstControlId(), firstId + 13);
     // Channels come from the allocator: two tracks, two channels.
     EXPECT_NE(second->getMidiDataTrack()->getChannel(), track->getMidiDataTrack()->getChannel());
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
@@ -480,6 +474,76 @@ TEST_F(MidiRows, PanelControlsChangeRangeAndData)
     EXPECT_FALSE(panel->getChannelChoice()->IsShown());
     panel->fitToHeight(400);
     EXPECT_TRUE(panel->getChannelChoice()->IsShown());
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+}
+
+namespace {
+
+// Counts the toolkit's assertions while it lives, keeping the first (the test
+// program's own handler would fail the test once for each).
+class AssertCount {
+public:
+    AssertCount() : previous(wxSetAssertHandler(&AssertCount::record))
+    {
+        count = 0;
+        first.clear();
+    }
+    ~AssertCount() { wxSetAssertHandler(previous); }
+    AssertCount(const AssertCount&) = delete;
+    AssertCount& operator=(const AssertCount&) = delete;
+
+    static inline int count = 0;
+    static inline std::string first;
+
+private:
+    static void record(const wxString& file, int line, const wxString&, const wxString& condition,
+                       const wxString& message)
+    {
+        if (count++ == 0)
+            first = wxString::Format("%s:%d: %s %s", file, line, condition, message).ToStdString();
+    }
+
+    wxAssertHandler_t previous;
+};
+
+} // namespace
+
+// MIDI panels come and go for as long as the program runs (rows deleted by
+// hand, projects opened and closed, one row per label of an imported
+// annotation file), and their controls never run out of ids. 1,830 panels
+// are more than ids counted up from 9000, 13 a panel, can number below the
+// toolkit's bound of 32767; the row made after them gets its controls
+// without a toolkit assertion, and they reach their handlers. (Each panel
+// costs milliseconds of toolkit work, so they are made as a project load
+// makes them, without the rest of a row.)
+TEST_F(MidiRows, PanelsMadeAndDeletedForALongRunLeaveWorkingControls)
+{
+    AssertCount asserts;
+    for (int i = 0; i < 1830; ++i)
+        delete new MidiTrackLabel(nullptr);
+    MidiTrack* track = newMidiTrack();
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(asserts.count, 0) << asserts.first;
+
+    MidiTrackLabel* panel = panelOf(track);
+    const struct {
+        MidiTrackLabel::RangeButton button;
+        int low, high;
+    } steps[] = {
+        {MidiTrackLabel::RangeButton::TopUp, 48, 77},
+        {MidiTrackLabel::RangeButton::TopDown, 48, 76},
+        {MidiTrackLabel::RangeButton::BottomUp, 49, 76},
+        {MidiTrackLabel::RangeButton::BottomDown, 48, 76},
+    };
+    for (const auto& step : steps) {
+        midiClick(panel->getRangeButton(step.button));
+        EXPECT_EQ(track->getLowNote(), step.low);
+        EXPECT_EQ(track->getHighNote(), step.high);
+    }
+    midiToggle(panel->getMuteButton(), true);
+    EXPECT_TRUE(track->getMidiDataTrack()->isMuted());
+    midiClick(panel->getCollapseButton());
+    EXPECT_TRUE(panel->isCollapsed());
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 

@@ -24,9 +24,6 @@ using namespace viewtest;
 
 namespace {
 
-// Read at start-up, before any panel took ids.
-const int firstRulerPanelId = RulerTrackLabel::nextControlId;
-
 class TrackWindow : public ViewTest {
 protected:
     // A plain track on the project's ruler, not in any row, 500 x 100.
@@ -236,18 +233,11 @@ TEST_F(TrackWindow, RulerTracksAreNumberedForTheWholeRun)
     EXPECT_EQ(rulerTrack()->getName(), "Ruler " + std::to_string(next + 1));
 }
 
-TEST_F(TrackWindow, RulerPanelTakesFourIdsAndDrivesTheRulerSwitches)
+TEST_F(TrackWindow, RulerPanelDrivesTheRulerSwitches)
 {
-    EXPECT_EQ(firstRulerPanelId, 6000);
-    const int first = RulerTrackLabel::nextControlId;
     project()->addRulerTrack();
     auto* panel = dynamic_cast<RulerTrackLabel*>(rulerTrack(1)->getLabel());
     ASSERT_TRUE(panel);
-    EXPECT_EQ(panel->getFollowButton()->GetId(), first);
-    EXPECT_EQ(panel->getLoopButton()->GetId(), first + 1);
-    EXPECT_EQ(panel->getSnapButton()->GetId(), first + 2);
-    EXPECT_EQ(panel->getSyncChoice()->GetId(), first + 3);
-    EXPECT_EQ(RulerTrackLabel::nextControlId, first + 4);
     EXPECT_EQ(panel->getFollowButton()->GetLabel(), "follow");
     EXPECT_EQ(panel->getLoopButton()->GetLabel(), "loop");
     EXPECT_EQ(panel->getSnapButton()->GetLabel(), "snap");

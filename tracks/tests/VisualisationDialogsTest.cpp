@@ -363,14 +363,14 @@ TEST_F(VisualisationDialogs, DeletedPitchViewTakesItsPanelControls)
     auto* view = dynamic_cast<YinVis*>(track->getVisualisations().back());
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->getGroup().isPlaced());
-    const int id = view->getFirstId();
-    ASSERT_NE(wxWindow::FindWindowById(id + 1, frame), nullptr);
+    const wxWeakRef<wxWindow> onButton(view->getOnButton());
+    ASSERT_TRUE(onButton);
     VisualisationControlDialog dialog(frame, track);
     select(dialog.getList(), 0);
     press(dynamic_cast<wxButton*>(dialog.FindWindow(VisualisationControlDialog::ID_Delete)));
     EXPECT_EQ(names(track), (std::vector<std::string>{"MIDI editor", "Note grid", "Meter grid"}));
     guitest::pump();
-    EXPECT_EQ(wxWindow::FindWindowById(id + 1, frame), nullptr);
+    EXPECT_FALSE(onButton);
     guitest::sendMenuCommand(track, YinVis::ID_Show);
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }

@@ -18,8 +18,11 @@
 #include "visualisations/PaintInfo.h"
 #include "visualisations/Visualisation.h"
 
+#include <wx/button.h>
 #include <wx/dc.h>
 #include <wx/image.h>
+#include <wx/sizer.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -111,6 +114,35 @@ inline std::vector<Drumtrans*> stripsOf(const Track* track)
         if (auto* strip = dynamic_cast<Drumtrans*>(visualisation))
             strips.push_back(strip);
     return strips;
+}
+
+// The windows in the strip's control group, top to bottom, held weakly so
+// that a test can see them go.
+inline std::vector<wxWeakRef<wxWindow>> groupWindows(const Drumtrans* strip)
+{
+    std::vector<wxWeakRef<wxWindow>> windows;
+    std::vector<wxSizer*> pending{strip->getGroup().getSizer()};
+    while (!pending.empty()) {
+        wxSizer* sizer = pending.front();
+        pending.erase(pending.begin());
+        for (wxSizerItem* item : sizer->GetChildren()) {
+            if (item->GetWindow())
+                windows.emplace_back(item->GetWindow());
+            else if (item->GetSizer())
+                pending.push_back(item->GetSizer());
+        }
+    }
+    return windows;
+}
+
+// The strip's button with the text, or null.
+inline wxButton* groupButton(const Drumtrans* strip, const wxString& text)
+{
+    for (wxWindow* window : groupWindows(strip))
+        if (auto* button = dynamic_cast<wxButton*>(window))
+            if (button->GetLabel() == text)
+                return button;
+    return nullptr;
 }
 
 

@@ -200,15 +200,11 @@ TEST_F(DrumTest, StripsDrawNothingWithoutBandSignalsAndStartOnceThereAreSome)
               withNote(asInts(expectedLevels(project(), strip->getWeights(), width))));
 }
 
-TEST_F(DrumTest, ControlsTakeSixIdsEachAndReachOnlyTheirOwnStrip)
+TEST_F(DrumTest, ControlsReachOnlyTheirOwnStrip)
 {
     StandInMidiTrack* track = makeTrack();
     create(track, {35, 38});
     const std::vector<Drumtrans*> strips = stripsOf(track);
-    const int first = strips[0]->getFirstControlId();
-    EXPECT_GE(first, Drumtrans::firstControlId);
-    EXPECT_EQ(strips[1]->getFirstControlId(), first + 6);
-    EXPECT_EQ(strips[1]->getWidthSlider()->GetId(), first + 11);
     const std::vector<double> kickWeights = strips[0]->getWeights();
 
     // The width slider dragged to 5 with start 15: bands 15-19.
@@ -237,7 +233,7 @@ TEST_F(DrumTest, ControlsTakeSixIdsEachAndReachOnlyTheirOwnStrip)
     EXPECT_EQ(strips[0]->getKey(), 35);
 
     // "+" on the first strip: 35 -> 36 takes the "Bass Drum 1" preset.
-    auto* plus = dynamic_cast<wxButton*>(wxWindow::FindWindowById(first + 1, frame));
+    wxButton* plus = groupButton(strips[0], "+");
     ASSERT_NE(plus, nullptr);
     wxCommandEvent click(wxEVT_BUTTON, plus->GetId());
     click.SetEventObject(plus);
@@ -316,12 +312,12 @@ TEST_F(DrumTest, DeletingAStripTakesItsControlsAndMenuWithIt)
     const size_t menuItems = track->getContextMenu()->GetMenuItemCount();
     create(track, {38});
     Drumtrans* strip = stripsOf(track)[0];
-    const int first = strip->getFirstControlId();
+    const std::vector<wxWeakRef<wxWindow>> controls = groupWindows(strip);
     EXPECT_EQ(track->getContextMenu()->GetMenuItemCount(), menuItems + 1);
-    ASSERT_NE(wxWindow::FindWindowById(first + 4, frame), nullptr);
+    ASSERT_EQ(controls.size(), 9u); // six controls and three texts
     track->deleteVisualisation(strip);
-    for (int id = first; id < first + 6; ++id)
-        EXPECT_EQ(wxWindow::FindWindowById(id, frame), nullptr) << id;
+    for (size_t i = 0; i < controls.size(); ++i)
+        EXPECT_FALSE(controls[i]) << i;
     EXPECT_EQ(track->panel->getSizer()->GetItemCount(), 0u);
     EXPECT_EQ(track->getContextMenu()->GetMenuItemCount(), menuItems);
     guitest::sendMenuCommand(track, Drumtrans::ID_Hide);

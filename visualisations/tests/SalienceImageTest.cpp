@@ -304,21 +304,6 @@ TEST_F(SalienceImage, SlidersReachTheStoreOncePerChange)
     EXPECT_FALSE(log.contains("", wxLOG_Warning));
 }
 
-TEST_F(SalienceImage, EachImageTakesThreeSliderIds)
-{
-    const int first = SalienceVisualisation::peekNextControlId();
-    EXPECT_EQ((first - SalienceVisualisation::firstControlId) % 3, 0);
-    SalienceVisualisation* a = nullptr;
-    SalienceVisualisation* b = nullptr;
-    addMidiRow(&a);
-    addMidiRow(&b);
-    EXPECT_EQ(a->getNegWeightSlider()->GetId(), first);
-    EXPECT_EQ(a->getGainSlider()->GetId(), first + 1);
-    EXPECT_EQ(b->getNegWeightSlider()->GetId(), first + 3);
-    EXPECT_EQ(b->getGainSlider()->GetId(), first + 4);
-    EXPECT_TRUE(a->areControlsPlaced());
-}
-
 TEST_F(SalienceImage, InputChoiceByNumberOfAudioTracks)
 {
     standin::FakeStoreFactory fakes(&Storage::registerFactory);

@@ -183,16 +183,10 @@ TEST_F(PitchViews, ControlsSwitchEstimationThresholdAndRecording)
     EXPECT_FALSE(data->isRecording());
 }
 
-// Control ids of several kinds of view overlap (each class counts its own);
-// every handler is bound on its control, so an equal id never crosses.
+// Every handler is bound on its control, so a control of another kind that
+// carries an equal id never reaches the view.
 TEST_F(PitchViews, EqualIdsReachOnlyTheirOwnHandlers)
 {
-    auto* second = new YinVis(track);
-    track->addVisualisation(second, true);
-    EXPECT_EQ(second->getFirstId(), view->getFirstId() + YinVis::controlCount);
-    EXPECT_EQ(second->getThresholdSlider()->GetId(), view->getFirstId() + 4);
-    EXPECT_EQ(second->getClearButton()->GetId(), view->getFirstId() + 7);
-
     PlaybackState& state = sequencer()->playbackState();
     int foreign = 0;
     auto* other = new wxSlider(frame, view->getThresholdSlider()->GetId(), 0, 0, 50);
