@@ -228,6 +228,20 @@ protected:
         host.projectDir = dir.path();
         project = std::make_unique<Project>();
         project->addRulerTrack();
+        addTracks();
+        if (HasFatalFailure())
+            return;
+
+        sequencer = new Sequencer;
+        sequencer->setProject(project.get());
+        const PaHostApiIndex api = Pa_HostApiTypeIdToHostApiIndex(paJACK);
+        const PaHostApiInfo* info = api >= 0 ? Pa_GetHostApiInfo(api) : nullptr;
+        ASSERT_TRUE(info && info->defaultOutputDevice >= 0) << "PortAudio lists no JACK device";
+        sequencer->setDevices(info->defaultInputDevice, info->defaultOutputDevice);
+    }
+
+    virtual void addTracks()
+    {
         const std::string tone = dir.file("tone.wav"), clicks = dir.file("clicks.wav");
         writeWav(tone, 1, fs, fs * 12, [](int, std::int64_t f) {
             return static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * static_cast<double>(f % 100) / 100.0));
@@ -243,13 +257,6 @@ protected:
         a->getAudioDataTrack()->setVolume(1.0f);
         b->getAudioDataTrack()->setPan(1.0f);
         b->getAudioDataTrack()->setVolume(1.0f);
-
-        sequencer = new Sequencer;
-        sequencer->setProject(project.get());
-        const PaHostApiIndex api = Pa_HostApiTypeIdToHostApiIndex(paJACK);
-        const PaHostApiInfo* info = api >= 0 ? Pa_GetHostApiInfo(api) : nullptr;
-        ASSERT_TRUE(info && info->defaultOutputDevice >= 0) << "PortAudio lists no JACK device";
-        sequencer->setDevices(info->defaultInputDevice, info->defaultOutputDevice);
     }
 
     void TearDown() override
@@ -435,6 +442,212 @@ TEST_F(LoopWrap, DISABLED_PeriodsLostDipAndLoopEndAtEveryWrap)
                     median(c.endErrors), worstEnd, c.passesWithXrun);
     }
     std::fflush(stdout);
+}
+
+// Measures on the JACK server how the play position (the scheduler's clock,
+// which moves the cursor and sends the MIDI) follows the audio heard around a
+// loop's end, and prints the table:
+// - Play from just before the loop end (loop 2 to 4 s): how long after Play
+//   the clock starts to run;
+// - the loop set again while the wrap at its end is mixed but not yet heard
+//   (a new span, the end later, the end earlier, the loop off, off and on),
+//   and a seek to 3.997 s with the loop switched off a pass later;
+// and in each case how far the clock is from the audio heard (median, 95th
+// percentile and largest, in ms of project time, from 0.3 s after the clock
+// started on), with the count of 10 ms windows more than 100 ms off.
+// The audio says where it is: a sine whose frequency rises 600 Hz a second
+// of project time (the stretcher keeps the pitch), measured over 10 ms of
+// the recording by its zero crossings; the clock is read on the GUI thread
+// against the server's frame clock. Run it as the wrap measurement above:
+//   playback_tests --gtest_also_run_disabled_tests --gtest_filter='LoopClock*'
+// KORBELT_TIMING_RATES=0.8,1 chooses the rates (0.8, 1, 1.25).
+class LoopClock : public LoopWrap {
+protected:
+    static constexpr double chirpBase = 300.0;   // Hz at 0 s
+    static constexpr double chirpSlope = 600.0;  // Hz per second
+
+    void addTracks() override
+    {
+        const std::string chirp = dir.file("chirp.wav");
+        writeWav(chirp, 1, fs, fs * 7, [](int, std::int64_t f) {
+            const double t = static_cast<double>(f) / fs;
+            const double phase = 2.0 * M_PI * (chirpBase * t + chirpSlope / 2.0 * t * t);
+            return static_cast<std::int16_t>(12000 * std::sin(phase));
+        });
+        ProjectTrack* a = project->importAudio(chirp);
+        ASSERT_TRUE(a);
+        a->getAudioDataTrack()->setPan(0.0f);
+        a->getAudioDataTrack()->setVolume(1.0f);
+    }
+
+    struct Reading {
+        std::int64_t frame;   // of the recording
+        double time;
+    };
+
+    struct Outcome {
+        double startMs = std::nan("");   // Play or the seek to the clock running
+        std::vector<double> errorsMs;    // clock minus audio, one per 10 ms heard
+    };
+
+    // Plays, calls change once after `at` seconds of the clock's running
+    // (measured from Play), and records for `seconds` more.
+    Outcome play(double rate, double loopStart, double loopEnd, double from,
+                 const std::function<bool(double clock)>& changeWhen, const std::function<void()>& change,
+                 double seconds)
+    {
+        Outcome outcome;
+        sequencer->stop();
+        sequencer->clearLoop();
+        sequencer->setRate(rate);
+        if (loopEnd > loopStart)
+            sequencer->setLoop(loopStart, loopEnd);
+        sequencer->seek(from);
+        recorder->start();
+        sequencer->play();
+        EXPECT_TRUE(sequencer->isStreamOpen());
+        const std::uint32_t playFrame = recorder->now();
+        std::vector<Reading> readings;
+        bool changed = !change;
+        wxStopWatch watch;
+        std::int64_t startFrame = -1;
+        const auto read = [&] {
+            const std::int64_t frame = static_cast<std::int32_t>(recorder->now() - recorder->firstFrame());
+            const double time = sequencer->getTime();
+            if (recorder->frames() > 0)
+                readings.push_back({frame, time});
+            if (startFrame < 0 && sequencer->isPlaying() && time != from) {
+                startFrame = frame;
+                outcome.startMs = static_cast<std::int32_t>(recorder->now() - playFrame) * 1000.0 / fs;
+            }
+            if (!changed && startFrame >= 0 && changeWhen(time)) {
+                change();
+                changed = true;
+            }
+        };
+        bool connected = false;
+        while (watch.Time() < seconds * 1000) {
+            if (!connected)
+                connected = recorder->connect("^PortAudio[^:]*:out_[0-9]+$");
+            turnEventLoop();
+            read();
+        }
+        sequencer->stop();
+        recorder->stop();
+        runFor(0.1);
+        if (startFrame < 0)
+            return outcome;
+
+        // The audio's position every 10 ms of the recording, from 0.3 s after
+        // the clock started: the chirp's frequency over 441 samples, from the
+        // first to the last upward zero crossing, interpolated. A window over
+        // a wrap or a seek, or over a xrun's silence, has crossings that are
+        // not evenly spaced, and is left out.
+        const std::vector<float>& l = recorder->leftChannel();
+        const std::int64_t n = static_cast<std::int64_t>(recorder->frames());
+        std::size_t r = 0;
+        for (std::int64_t at = startFrame + static_cast<std::int64_t>(0.3 * fs); at + 441 < n; at += 441) {
+            std::vector<double> ups;
+            for (std::int64_t k = at; k < at + 441; ++k)
+                if (l[k] < 0.0f && l[k + 1] >= 0.0f)
+                    ups.push_back(static_cast<double>(k) + l[k] / (l[k] - l[k + 1]));
+            if (ups.size() < 4)
+                continue;
+            const double period = (ups.back() - ups.front()) / static_cast<double>(ups.size() - 1);
+            bool even = true;
+            for (std::size_t i = 1; i < ups.size(); ++i)
+                even = even && std::fabs(ups[i] - ups[i - 1] - period) < 0.1 * period;
+            if (!even)
+                continue;
+            const double frequency = fs / period;
+            const double audio = (frequency - chirpBase) / chirpSlope;
+            const double middle = (ups.front() + ups.back()) / 2.0;
+            while (r + 1 < readings.size() && readings[r + 1].frame <= middle)
+                ++r;
+            if (readings.empty() || readings[r].frame > middle)
+                continue;
+            outcome.errorsMs.push_back((readings[r].time - audio) * 1000.0);
+        }
+        return outcome;
+    }
+
+    static std::vector<double> chosenRates()
+    {
+        std::vector<double> rates = {0.8, 1.0, 1.25};
+        if (const char* chosen = std::getenv("KORBELT_TIMING_RATES")) {
+            rates.clear();
+            std::istringstream list(chosen);
+            for (std::string item; std::getline(list, item, ',');)
+                rates.push_back(std::atof(item.c_str()));
+        }
+        return rates;
+    }
+
+    static void print(const char* what, double rate, const Outcome& o)
+    {
+        std::vector<double> sizes;
+        for (double e : o.errorsMs)
+            sizes.push_back(std::fabs(e));
+        std::sort(sizes.begin(), sizes.end());
+        const double med = median(o.errorsMs);
+        const double largest = sizes.empty() ? std::nan("") : sizes.back();
+        const double p95 = sizes.empty() ? std::nan("") : sizes[sizes.size() * 95 / 100];
+        // A window just over a wrap that the clock took a few ms before the
+        // audio reads a loop's length off; a clock a loop away stays so for
+        // many windows.
+        const auto far = std::count_if(sizes.begin(), sizes.end(), [](double e) { return e > 100.0; });
+        std::printf("%-28s %5.2f %10.0f %10.1f %10.1f %10.1f %6zu %6ld\n", what, rate, o.startMs, med, p95, largest,
+                    o.errorsMs.size(), static_cast<long>(far));
+        std::fflush(stdout);
+    }
+
+    static void header()
+    {
+        std::printf("%-28s %5s %10s %10s %10s %10s %6s %6s\n", "case", "rate", "start ms", "err med", "|err| p95",
+                    "|err| max", "n", ">100ms");
+    }
+};
+
+TEST_F(LoopClock, DISABLED_TheClockFollowsTheAudioAroundTheLoopEnd)
+{
+    std::printf("\nThe clock against the audio at JACK period %u (%.1f ms); loop 2 to 4 s\n", recorder->period(),
+                recorder->period() * 1000.0 / fs);
+    header();
+    const auto never = [](double) { return false; };
+    for (double rate : chosenRates()) {
+        for (double from : {3.8, 3.95, 3.97, 3.99}) {
+            const std::string what = "play from " + std::to_string(from).substr(0, 4);
+            print(what.c_str(), rate, play(rate, 2.0, 4.0, from, never, nullptr, 3.0));
+        }
+        // While the wrap at 4 s is mixed but not heard: the clock within the
+        // output latency of the end.
+        const double latency = 0.5 * 0.116 * rate;
+        const auto nearEnd = [latency](double clock) { return clock > 4.0 - latency && clock < 4.0; };
+        const struct {
+            const char* what;
+            std::function<void()> change;
+        } changes[] = {
+            {"loop -> 5..6 near the end", [this] { sequencer->clearLoop(); sequencer->setLoop(5.0, 6.0); }},
+            {"end 4 -> 4.5 near the end", [this] { sequencer->setLoop(2.0, 4.5); }},
+            {"end 4 -> 3.9 near the end", [this] { sequencer->setLoop(2.0, 3.9); }},
+            {"loop off near the end", [this] { sequencer->clearLoop(); }},
+            {"loop off and on near end", [this] {
+                 sequencer->clearLoop();
+                 runFor(0.03);
+                 sequencer->setLoop(2.0, 4.0);
+             }},
+        };
+        for (const auto& c : changes)
+            print(c.what, rate, play(rate, 2.0, 4.0, 3.5, nearEnd, c.change, 3.3));
+        // A seek to 3.997 s, and the loop switched off a pass later.
+        bool wrapped = false;
+        const auto passLater = [&wrapped](double clock) {
+            wrapped = wrapped || clock < 3.0;
+            return wrapped && clock > 3.5;
+        };
+        print("from 3.997, off a pass on", rate,
+              play(rate, 2.0, 4.0, 3.997, passLater, [this] { sequencer->clearLoop(); }, 4.5 / rate));
+    }
 }
 
 } // namespace
