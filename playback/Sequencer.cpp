@@ -15,7 +15,6 @@
 Sequencer* Sequencer::current_ = nullptr;
 
 wxBEGIN_EVENT_TABLE(Sequencer, wxEvtHandler)
-    EVT_CLOSE(Sequencer::onClose)
     EVT_TIMER(Sequencer::timerId, Sequencer::onTimer)
 wxEND_EVENT_TABLE()
 
@@ -116,10 +115,8 @@ void Sequencer::init(std::unique_ptr<MidiPort> midi)
 
 Sequencer::~Sequencer()
 {
-    if (!closed_) {
-        wxCloseEvent event(wxEVT_CLOSE_WINDOW);
-        onClose(event);
-    }
+    if (!closed_)
+        shutDown();
 }
 
 Sequencer* Sequencer::getCurrent()
@@ -401,21 +398,16 @@ double Sequencer::streamTime()
 // ---------------------------------------------------------------------------
 // Closing
 
-bool Sequencer::Close(bool force)
+bool Sequencer::Close(bool)
 {
-    wxCloseEvent event(wxEVT_CLOSE_WINDOW);
-    event.SetEventObject(this);
-    event.SetCanVeto(!force);
-    ProcessEvent(event);
-    // Deleted here, after its handler has returned, not inside it.
-    if (closed_)
-        delete this;
+    shutDown();
+    delete this;
     return true;
 }
 
 // In this order: no tick may run on a closed stream or a deleted project,
 // the callback must have stopped before the notes go off and PortAudio ends.
-void Sequencer::onClose(wxCloseEvent&)
+void Sequencer::shutDown()
 {
     if (closed_)
         return;

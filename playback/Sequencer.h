@@ -17,11 +17,11 @@
 // the live pitch is skipped. MIDI goes out through RtMidi (ALSA sequencer,
 // else JACK) to the first port that opens, or the one selectMidiOutput chose.
 //
-// The engine is an event handler (for its 6 ms scheduler timer and its close
-// request), not a window, so it builds and runs without a display. The main
-// window ends it with Close(): the timer stops, the stream closes, sounding
-// notes are switched off, PortAudio is shut down, and the engine deletes
-// itself once the handler has run.
+// The engine is an event handler of the toolkit's base library (for its 6 ms
+// scheduler timer), not a window, so it builds and runs without a display.
+// The main window ends it with Close(): the timer stops, the stream closes,
+// sounding notes are switched off, PortAudio is shut down, and the engine
+// deletes itself.
 //
 // The audio callback runs on the device's thread and must never make it
 // wait. It may:
@@ -186,9 +186,9 @@ public:
     // is pulled toward the audio by 1 ms per tick.
     void tick();
 
-    // Asks the engine to close, as a window is asked: the close handler
-    // stops the timer and the stream and releases the devices, then the
-    // engine is deleted. The pointer is invalid afterwards. Always true.
+    // Ends the engine: stops the timer and the stream and releases the
+    // devices, then deletes the engine. The pointer is invalid afterwards.
+    // Always true.
     bool Close(bool force = false);
 
     // The audio callback's work for one buffer: live pitch of the input (null
@@ -219,7 +219,7 @@ protected:
 
 private:
     void init(std::unique_ptr<MidiPort> midi);
-    void onClose(wxCloseEvent& event);
+    void shutDown();
     void onTimer(wxTimerEvent& event);
     void startStream();
     void startLatencyWait();

@@ -78,8 +78,9 @@ run_suite "$root/build-asan" -DCMAKE_UNITY_BUILD=ON -DKORBELT_SANITIZE=ON -DKORB
   -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
 
 echo "== ThreadSanitizer (the libraries that share data with other threads)"
-# The model with the audio callback's mix, and the meter analysis workers;
-# no window is involved, so the toolkit's GUI libraries stay out.
+# The model with the audio callback's mix, the sequencer with its callback on
+# a thread of its own, and the meter analysis workers; no window is involved,
+# so the toolkit's GUI libraries stay out.
 unset LSAN_OPTIONS ASAN_OPTIONS UBSAN_OPTIONS
 export TSAN_OPTIONS="halt_on_error=1"
 run_suite "$root/build-tsan" -DCMAKE_UNITY_BUILD=ON -DKORBELT_TSAN=ON -DKORBELT_GUI=OFF -DKORBELT_BENCH=OFF \
