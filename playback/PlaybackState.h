@@ -23,8 +23,9 @@
 // with the seek; the block that takes the seek swaps it in (two pointers)
 // and hands the old one back through spareHandedOver. The loop is the
 // callback's own: it wraps its mix at the loop's end sample, inside the
-// block, cross-fading the first fadeLength samples of the loop start with
-// what follows the end, and counts its wraps for the scheduler.
+// block, and counts its wraps for the scheduler; the loop start sounds at
+// full strength from its first sample, and what follows the end fades out
+// under it over fadeLength samples (TimeStretcher::addFadingOut).
 
 #include "playback/TimeStretcher.h"
 
@@ -125,17 +126,19 @@ struct PlaybackState {
     void mix(std::int64_t at, int n, float* left, float* right, bool audioThread = true);
 
     // Where a run of mixing stands in the loop: the wraps it made since its
-    // seek, and the cross-fade after the last one, in which what follows the
-    // loop end fades out over the loop start's first fadeLength samples.
+    // seek, and the fade-out after the last one, in which what follows the
+    // loop end fades out under the loop start's first fadeLength samples,
+    // less the share of each channel that the loop start plays.
     struct LoopCursor {
         int wraps = 0;
         std::int64_t tailAt = 0;
         int tailDone = 0;
         int tailLeft = 0;
+        float shareLeft = 0.0f, shareRight = 0.0f;
     };
     // Mixes n samples from position, wrapping at the loop's end sample as
-    // often as the block reaches it; tailLeft and tailRight hold fadeLength
-    // samples. Returns the position after the block.
+    // often as the block reaches it; tailLeft and tailRight hold 2 x
+    // fadeLength samples. Returns the position after the block.
     std::int64_t mixLooped(std::int64_t position, int n, float* left, float* right, LoopCursor& cursor,
                            float* tailLeft, float* tailRight, bool audioThread);
 
@@ -145,7 +148,7 @@ struct PlaybackState {
     std::uint32_t callbackTicket = 0;
     // The preparation's cursor, which the callback takes over with the spare.
     LoopCursor prepared;
-    std::vector<float> fadeLeft, fadeRight;   // fadeLength each, the callback's
+    std::vector<float> fadeLeft, fadeRight;   // 2 x fadeLength each, the callback's
 
 private:
     // Mix and cross-fade buffers of the GUI thread's preparation.
