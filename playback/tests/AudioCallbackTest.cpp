@@ -298,7 +298,6 @@ TEST_F(AudioCallback, TheLevelHoldsAcrossAWrapAndASeek)
                                                                      ? after
                                                                      : std::min(before, after);
             lowest = std::min(lowest, level / steady);
-            if (std::getenv("DBGL") && 20 * std::log10(level / steady) < -3) std::printf("LOW rate %.2f k %zu (block %zu) %.1f\n", rate, k, k / 4096, 20 * std::log10(level / steady));
             highest = std::max(highest, level / std::max(before, after));
         }
         const double allowed = rate > 1.0f ? 6.0 : 3.5;
@@ -328,7 +327,7 @@ double onsetEnergy(const std::vector<float>& interleaved)
 // An onset at the loop start (where a transcriber puts it: on a beat), and
 // one at a seek's target, sounds at its level played straight: the new
 // material comes in at full strength from its first sample, and only what
-// sounded before fades out. (Fading the new material in took 13 to 16 dB
+// sounded before fades out. (Fading the new material in took 12 to 16 dB
 // off such an onset at every wrap, and 13 dB at every seek at rate 1.) The
 // project is silent but for a burst of 1.5 ms, so that what fades out is
 // silence and the burst alone is measured; each way to it runs the
