@@ -10,9 +10,9 @@
 PlaybackState::PlaybackState()
     : scratchLeft(PlaybackRate::projectSamples(blockSize, PlaybackRate::maximum) + 1),
       scratchRight(scratchLeft.size()), stretcher(std::make_unique<TimeStretcher>(blockSize)),
-      spare(std::make_unique<TimeStretcher>(blockSize)), fadeLeft(TimeStretcher::fadeLength),
-      fadeRight(TimeStretcher::fadeLength), prepareLeft(scratchLeft.size()), prepareRight(scratchLeft.size()),
-      prepareTailLeft(TimeStretcher::fadeLength), prepareTailRight(TimeStretcher::fadeLength)
+      spare(std::make_unique<TimeStretcher>(blockSize)), fadeLeft(2 * TimeStretcher::fadeLength),
+      fadeRight(2 * TimeStretcher::fadeLength), prepareLeft(scratchLeft.size()), prepareRight(scratchLeft.size()),
+      prepareTailLeft(2 * TimeStretcher::fadeLength), prepareTailRight(2 * TimeStretcher::fadeLength)
 {
 }
 
@@ -174,12 +174,8 @@ std::int64_t PlaybackState::mixLooped(std::int64_t position, int n, float* left,
         if (cursor.tailLeft > 0) {
             const int m = std::min(cursor.tailLeft, count);
             mix(cursor.tailAt, m, tailLeft, tailRight, audioThread);
-            for (int i = 0; i < m; ++i) {
-                const int j = cursor.tailDone + i;
-                const float in = TimeStretcher::fadeIn(j), out = TimeStretcher::fadeIn(fade - 1 - j);
-                left[done + i] = in * left[done + i] + out * tailLeft[i];
-                right[done + i] = in * right[done + i] + out * tailRight[i];
-            }
+            TimeStretcher::addFadingOut(left + done, tailLeft, cursor.tailDone, m, cursor.shareLeft);
+            TimeStretcher::addFadingOut(right + done, tailRight, cursor.tailDone, m, cursor.shareRight);
             cursor.tailAt += m;
             cursor.tailDone += m;
             cursor.tailLeft -= m;
@@ -196,6 +192,14 @@ std::int64_t PlaybackState::mixLooped(std::int64_t position, int n, float* left,
             cursor.tailAt = end;
             cursor.tailDone = 0;
             cursor.tailLeft = end - start >= fade ? fade : 0;
+            if (cursor.tailLeft > 0) {
+                // The share is taken over the whole fade, which the block
+                // may not reach the end of.
+                mix(end, fade, tailLeft, tailRight, audioThread);
+                mix(start, fade, tailLeft + fade, tailRight + fade, audioThread);
+                cursor.shareLeft = TimeStretcher::sharedPart(tailLeft + fade, tailLeft, fade);
+                cursor.shareRight = TimeStretcher::sharedPart(tailRight + fade, tailRight, fade);
+            }
         }
     }
     cursor.mixing.mixed += n;

@@ -32,8 +32,9 @@
 // with the seek; the block that takes the seek swaps it in (two pointers)
 // and hands the old one back through spareHandedOver. The loop is the
 // callback's own: it wraps its mix at the loop's end sample, inside the
-// block, cross-fading the first fadeLength samples of the loop start with
-// what follows the end, and reports each wrap for the scheduler.
+// block, and reports each wrap for the scheduler; the loop start sounds at
+// full strength from its first sample, and what follows the end fades out
+// under it over fadeLength samples (TimeStretcher::addFadingOut).
 
 #include "playback/TimeStretcher.h"
 
@@ -165,18 +166,20 @@ struct PlaybackState {
     void mix(std::int64_t at, int n, float* left, float* right, bool audioThread = true);
 
     // Where a run of mixing stands: what it mixed since its seek (the
-    // timeline, ticket aside), and the cross-fade after the last wrap, in
-    // which what follows the loop end fades out over the loop start's first
-    // fadeLength samples.
+    // timeline, ticket aside), and the fade-out after the last wrap, in which
+    // what follows the loop end fades out under the loop start's first
+    // fadeLength samples, less the share of each channel that the loop start
+    // plays.
     struct LoopCursor {
         Timeline mixing;
         std::int64_t tailAt = 0;
         int tailDone = 0;
         int tailLeft = 0;
+        float shareLeft = 0.0f, shareRight = 0.0f;
     };
     // Mixes n samples from position, wrapping at the loop's end sample as
-    // often as the block reaches it; tailLeft and tailRight hold fadeLength
-    // samples. Returns the position after the block.
+    // often as the block reaches it; tailLeft and tailRight hold 2 x
+    // fadeLength samples. Returns the position after the block.
     std::int64_t mixLooped(std::int64_t position, int n, float* left, float* right, LoopCursor& cursor,
                            float* tailLeft, float* tailRight, bool audioThread);
 
@@ -186,7 +189,7 @@ struct PlaybackState {
     std::uint32_t callbackTicket = 0;
     // The preparation's cursor, which the callback takes over with the spare.
     LoopCursor prepared;
-    std::vector<float> fadeLeft, fadeRight;   // fadeLength each, the callback's
+    std::vector<float> fadeLeft, fadeRight;   // 2 x fadeLength each, the callback's
 
 private:
     // Mix and cross-fade buffers of the GUI thread's preparation.

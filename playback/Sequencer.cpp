@@ -458,7 +458,7 @@ void takeSeek(PlaybackState& state, std::int64_t oldPosition, std::int64_t posit
     }
     if (state.spareHandedOver.load()) {
         std::swap(state.stretcher, state.spare);
-        // The preparation's own wraps of the loop, and a cross-fade it began.
+        // The preparation's own wraps of the loop, and a fade-out it began.
         state.callback = state.prepared;
         state.spareHandedOver.store(false);
     } else {

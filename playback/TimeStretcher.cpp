@@ -369,17 +369,33 @@ void TimeStretcher::crossFade(float* left, float* right)
 {
     if (!fadePending)
         return;
-    for (int i = 0; i < fadeLength; ++i) {
-        const float in = fadeIn(i), out = fadeIn(fadeLength - 1 - i);
-        left[i] = in * left[i] + out * fadeLeft[i];
-        right[i] = in * right[i] + out * fadeRight[i];
-    }
+    addFadingOut(left, fadeLeft.data(), 0, fadeLength, sharedPart(left, fadeLeft.data(), fadeLength));
+    addFadingOut(right, fadeRight.data(), 0, fadeLength, sharedPart(right, fadeRight.data(), fadeLength));
     fadePending = false;
 }
 
-float TimeStretcher::fadeIn(int i)
+float TimeStretcher::fadeOutGain(int i)
 {
-    return std::sin(twoPi / 4.0f * (static_cast<float>(i) + 0.5f) / static_cast<float>(fadeLength));
+    return 0.5f + 0.5f * std::cos(twoPi / 2.0f * (static_cast<float>(i) + 0.5f) / static_cast<float>(fadeLength));
+}
+
+float TimeStretcher::sharedPart(const float* fresh, const float* old, int count)
+{
+    double cross = 0.0, power = 0.0;
+    for (int i = 0; i < count; ++i) {
+        cross += static_cast<double>(fresh[i]) * old[i];
+        power += static_cast<double>(fresh[i]) * fresh[i];
+    }
+    if (!(power > 0.0))
+        return 0.0f;
+    // Beyond 1 the old is the louder: what it has over the new fades out.
+    return static_cast<float>(std::clamp(cross / power, -1.0, 1.0));
+}
+
+void TimeStretcher::addFadingOut(float* fresh, const float* old, int from, int count, float share)
+{
+    for (int i = 0; i < count; ++i)
+        fresh[i] += fadeOutGain(from + i) * (old[i] - share * fresh[i]);
 }
 
 void TimeStretcher::writeInput(const float* left, const float* right, int n, int valid)

@@ -68,14 +68,30 @@ public:
     // they would sound, without taking them; false (and zeros) when nothing
     // is held (in bypass, or before the output has started).
     bool peekOutput(float* left, float* right, int count) const;
-    // Fades these fadeLength samples of each channel out over the start of
+    // Fades these fadeLength samples of each channel out under the start of
     // the next block's output (what sounded before a seek).
     void fadeFrom(const float* left, const float* right);
-    // Gain of sample i (0 to fadeLength - 1) of material fading in; what
-    // fades out takes fadeIn(fadeLength - 1 - i). The squares add up to 1:
-    // old and new material, unrelated as a seek or a wrap joins them, keep
-    // their level through the cross-fade (a linear one dips 3 dB midway).
-    static float fadeIn(int i);
+
+    // Where new material joins what sounded before (a seek, a loop wrap),
+    // the new sounds at full strength from its first sample, so that an
+    // onset there (a beat at the loop start) is whole, and the old fades out
+    // under it over fadeLength samples (2.9 ms, a raised cosine: short, so
+    // the onset stands clear, yet no click). Only the part of the old that
+    // the new does not already play fades out: material that runs on in
+    // phase across the join (a steady tone looped over whole periods) would
+    // otherwise sound twice, up to 6 dB louder at the join, and that step,
+    // spliced into the stretcher's input at a wrap, passed as an onset and
+    // left holes of up to 23 dB where the vocoder's frames met it.
+    // Gain of sample i (0 to fadeLength - 1) of what fades out.
+    static float fadeOutGain(int i);
+    // The share of count samples of old material (one channel) that the new
+    // material plays: the least-squares factor of new in old, held to -1 to
+    // 1 (0 where the new is silent). 1 in phase, -1 in opposite phase, about
+    // 0 for unrelated material.
+    static float sharedPart(const float* fresh, const float* old, int count);
+    // Adds samples from to from + count - 1 of the fade-out: old, less its
+    // share of fresh, faded out on top of fresh (one channel).
+    static void addFadingOut(float* fresh, const float* old, int from, int count, float share);
     // True when process() hands this block back unstretched.
     bool bypasses(int n) const { return n == blockSize && rateOneBlocks == 10; }
     // Zeroes the output buffers once the caller has copied them.
@@ -135,7 +151,7 @@ public:
     static constexpr int fluxRingSize = 120;
     static constexpr int markCount = 90;
     static constexpr int averageLength = 30;
-    static constexpr int fadeLength = 256;
+    static constexpr int fadeLength = 128;
     static constexpr int maxRefills = 8;
 
 private:

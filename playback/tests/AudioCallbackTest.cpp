@@ -186,11 +186,12 @@ double leftLevel(const std::vector<float>& interleaved, std::size_t from, std::s
 
 // The loop wraps inside the block, at its end sample: at rate 1 (the bypass
 // hands the mix back halved, sample for sample) the block plays the project
-// up to the sample before the loop end and then the loop start, the first
-// fadeLength samples of which take over from what follows the end by a
-// linear cross-fade. At every rate the block consumes its samples across the
-// wrap, and the callback counts it. The project: sample f is f mod 20000,
-// so each sample tells where it came from.
+// up to the sample before the loop end and then the loop start, at full
+// strength from its first sample, with what follows the end fading out
+// under its first fadeLength samples, less the share the loop start plays.
+// At every rate the block consumes its samples across the wrap, and the
+// callback counts it. The project: sample f is f mod 20000, so each sample
+// tells where it came from.
 TEST_F(AudioCallback, TheLoopWrapsAtItsEndSampleInsideTheBlock)
 {
     const std::string path = dir.file("ramp.wav");
@@ -201,7 +202,8 @@ TEST_F(AudioCallback, TheLoopWrapsAtItsEndSampleInsideTheBlock)
     track->getAudioDataTrack()->setVolume(1.0f);
     const auto sample = [&](std::int64_t f) { return ramp(f) / 32767.0f * 0.5f; };
 
-    const std::uint32_t start = 10000, end = 50000;
+    // What follows the end differs from the loop start, so that it shows.
+    const std::uint32_t start = 10000, end = 50500;
     const int fade = TimeStretcher::fadeLength;
     state.loop.store(PlaybackState::packLoop(start, end));
     state.requestSeek(1, end - 1000, false, false);
@@ -211,10 +213,17 @@ TEST_F(AudioCallback, TheLoopWrapsAtItsEndSampleInsideTheBlock)
     EXPECT_EQ(static_cast<unsigned>(state.callback.mixing.wraps), 1u);
     for (int k = 0; k < 1000; ++k)
         ASSERT_NEAR(output[2 * k], sample(end - 1000 + k), 1e-6f) << k;
+    std::vector<float> fresh(fade), old(fade);
+    for (int i = 0; i < fade; ++i) {
+        fresh[i] = 2 * sample(start + i);   // the mix, before the bypass halves it
+        old[i] = 2 * sample(end + i);
+    }
+    const float share = TimeStretcher::sharedPart(fresh.data(), old.data(), fade);
     for (int i = 0; i < 4096 - 1000; ++i) {
-        const float in = i < fade ? TimeStretcher::fadeIn(i) : 1.0f;
-        const float out = i < fade ? TimeStretcher::fadeIn(fade - 1 - i) : 0.0f;
-        ASSERT_NEAR(output[2 * (1000 + i)], in * sample(start + i) + out * sample(end + i), 1e-6f) << i;
+        const float out = i < fade ? TimeStretcher::fadeOutGain(i) : 0.0f;
+        ASSERT_NEAR(output[2 * (1000 + i)], sample(start + i) + out * (sample(end + i) - share * sample(start + i)),
+                    1e-6f)
+            << i;
     }
 
     // A wrap that falls in the next block's first samples, and at the rates
@@ -324,9 +333,10 @@ TEST(PlaybackTimeline, PositionOfACount)
 // faded out in a quarter of: the level fell 10 to 18 dB.) Levels are taken
 // over 128 samples (2.9 ms) against the steady tone's. The loop of a tone of
 // 441 Hz is a whole number of its periods long, so that what follows its end
-// and its start are in phase, as are old and new material in the cross-fade
-// after the wrap: the fade, which keeps the level of unrelated material
-// (sine and cosine gains), then rises 3 dB midway. The seek joins it to a
+// and its start are in phase: the loop start already plays what fades out,
+// and nothing is added (added in full, the tone doubled at the wrap, and the
+// step, an onset to the stretcher, left holes of up to 23 dB where its
+// vocoded frames met the frames passed through). The seek joins it to a
 // tone of 630 Hz, unrelated over the fade; each tone is held to its own
 // steady level (above rate 1 the vocoder plays the two 4 and 9 dB below the
 // bypass). 3.5 dB either way are allowed; above rate 1, 6 dB, where the
@@ -378,6 +388,91 @@ TEST_F(AudioCallback, TheLevelHoldsAcrossAWrapAndASeek)
         const double allowed = rate > 1.0f ? 6.0 : 3.5;
         EXPECT_GT(20 * std::log10(lowest), -allowed);
         EXPECT_LT(20 * std::log10(highest), allowed);
+    }
+}
+
+// Sum of squares of the left output channel over the 4096 samples either
+// side of its loudest sample: all of an onset that the stretcher spreads
+// over its frames (a window of 1024 samples and their overlap), and nothing
+// of the next pass's, a loop length later.
+double onsetEnergy(const std::vector<float>& interleaved)
+{
+    std::size_t peak = 0;
+    for (std::size_t k = 0; k < interleaved.size() / 2; ++k)
+        if (std::fabs(interleaved[2 * k]) > std::fabs(interleaved[2 * peak]))
+            peak = k;
+    const std::size_t span = 4096;
+    const std::size_t to = std::min(interleaved.size() / 2, peak + span);
+    double sum = 0.0;
+    for (std::size_t k = peak > span ? peak - span : 0; k < to; ++k)
+        sum += static_cast<double>(interleaved[2 * k]) * interleaved[2 * k];
+    return sum;
+}
+
+// An onset at the loop start (where a transcriber puts it: on a beat), and
+// one at a seek's target, sounds at its level played straight: the new
+// material comes in at full strength from its first sample, and only what
+// sounded before fades out. (Fading the new material in took 12 to 16 dB
+// off such an onset at every wrap, and 13 dB at every seek at rate 1.) The
+// project is silent but for a burst of 1.5 ms, so that what fades out is
+// silence and the burst alone is measured; each way to it runs the
+// stretcher steadily over three blocks of silence first. Played straight,
+// the burst's level depends on where the stretcher's frames fall on it, by
+// up to 3.5 dB (at 0.8, whose frames repeat every fourth hop of 192
+// samples), so it is played from twelve places 64 samples apart. The wrap
+// keeps the frames where straight play from the same distance puts them
+// and is held to 1 dB of that; a seek's refill lays its frames out afresh
+// and is held to 1 dB of the straight levels' range.
+TEST_F(AudioCallback, AnOnsetAtTheLoopStartOrASeekTargetSoundsWhole)
+{
+    const std::int64_t onset = 44100 * 2, burst = 64;
+    const std::string path = dir.file("burst.wav");
+    writeWav(path, 1, 44100, 44100 * 4, [&](int, std::int64_t f) -> std::int16_t {
+        const double t = static_cast<double>(f - onset) / 44100.0;
+        return f >= onset && f < onset + burst ? static_cast<std::int16_t>(20000 * std::sin(2 * M_PI * 2500.0 * t))
+                                               : 0;
+    });
+    ProjectTrack* track = project->importAudio(path);
+    track->getAudioDataTrack()->setPan(0.0f);
+    track->getAudioDataTrack()->setVolume(1.0f);
+    const auto play = [&](int blocks) {
+        std::vector<float> played;
+        for (int b = 0; b < blocks; ++b) {
+            run();
+            played.insert(played.end(), output.begin(), output.end());
+        }
+        return played;
+    };
+    const auto decibels = [](double energyRatio) { return 10 * std::log10(energyRatio); };
+    const std::uint32_t start = onset, end = onset + 20000;
+    for (float rate : {0.5f, 0.8f, 1.0f, 1.25f, 1.5f}) {
+        SCOPED_TRACE(testing::Message() << "rate " << rate);
+        state.rate.store(rate);
+        const int n = PlaybackRate::projectSamples(frames, rate);
+
+        state.loop.store(0);
+        double aligned = 0.0, quietest = 0.0, loudest = 0.0;
+        for (int from = 0; from < (rate == 1.0f ? 1 : 768); from += 64) {
+            seek(onset - 3 * n - from);
+            const double energy = onsetEnergy(play(8));
+            if (from == 0)
+                aligned = quietest = loudest = energy;
+            quietest = std::min(quietest, energy);
+            loudest = std::max(loudest, energy);
+        }
+        ASSERT_GT(quietest, 0.0);
+
+        state.loop.store(PlaybackState::packLoop(start, end));
+        seek(end - 3 * n);
+        EXPECT_NEAR(decibels(onsetEnergy(play(8)) / aligned), 0.0, 1.0) << "at the loop start";
+
+        state.loop.store(0);
+        seek(onset + 10000);
+        play(3);
+        seek(onset);
+        const double sought = onsetEnergy(play(8));
+        EXPECT_GT(decibels(sought / quietest), -1.0) << "at a seek's target";
+        EXPECT_LT(decibels(sought / loudest), 1.0) << "at a seek's target";
     }
 }
 

@@ -3,8 +3,19 @@
 // - periods lost per wrap: the server's xruns (a client not finished in its
 //   period, whose output is lost) in the stretch around each wrap where the
 //   block that wraps runs and is heard, and over the whole loop;
-// - the dip at the wrap: the lowest level of 128 samples (2.9 ms) around
-//   each wrap of a steady tone, against the tone's median level;
+// - the dip and the bump at the wrap: the lowest and the highest level of
+//   128 samples (2.9 ms) around each wrap of a steady tone that runs on in
+//   phase across it, against the tone's median level;
+// - in a second run of the loop, the onset at the loop start: the level of
+//   a short burst that lies at the loop start (on the other channel),
+//   heard after each wrap, against the same burst played straight later in
+//   the same pass (over the 70 ms that hold all the stretcher makes of it);
+//   and the tone's dip at the burst after the wrap and at its straight copy
+//   (the stretcher passes an onset's frames through unprocessed, which
+//   leaves a hole in the tone where they meet its vocoded frames);
+// - the click at a seek's target: the level of a click that a seek lands on,
+//   over eight seeks, against the same click played straight (the median of
+//   three copies, on which the stretcher's frames fall differently);
 // - the loop-end error: how much of the loop's end each pass leaves out
 //   (negative: plays past it), from the spacing of a click that each pass
 //   plays once, in project time.
@@ -41,6 +52,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace audiotest;
@@ -55,6 +67,14 @@ constexpr std::int64_t loopStartSample = 9 * fs;
 constexpr std::int64_t loopEndSample = loopStartSample + 68300;   // 1.549 s
 constexpr std::int64_t clickSample = loopStartSample + fs / 4;
 constexpr double clickAfterStart = 0.25;
+// A burst of 1.5 ms at the loop start, and its straight copy 0.75 s on,
+// quiet enough (a peak of 0.02 out) to stay below the clicks' threshold.
+constexpr std::int64_t burstLength = 64;
+constexpr double burstCopyAfterStart = 0.75;
+// Clicks played straight at 3, 3.3 and 3.6 s, and the one the seeks land on.
+constexpr double straightClicks[] = {3.0, 3.3, 3.6};
+constexpr double seekClick = 4.5;
+constexpr int seeks = 8;
 
 // Records both channels of what it is connected to, every frame, on the
 // server's frame clock, and the frame of every xrun the server reports.
@@ -194,6 +214,24 @@ double level(const std::vector<float>& x, std::size_t from, std::size_t n)
     return std::sqrt(sum / static_cast<double>(n));
 }
 
+// Sum of squares from 15 ms before to 55 ms after: all the stretcher makes
+// of an onset there (its frames are 23 ms long), give or take its timing.
+double burstEnergy(const std::vector<float>& x, std::size_t at)
+{
+    const std::size_t before = static_cast<std::size_t>(0.015 * fs);
+    if (at < before || at + static_cast<std::size_t>(0.055 * fs) > x.size())
+        return std::nan("");
+    double sum = 0.0;
+    for (std::size_t k = at - before; k < at + static_cast<std::size_t>(0.055 * fs); ++k)
+        sum += static_cast<double>(x[k]) * x[k];
+    return sum;
+}
+
+double decibelsOf(double energy, double reference)
+{
+    return 10.0 * std::log10(std::max(energy, 1e-12) / reference);
+}
+
 double median(std::vector<double> v)
 {
     if (v.empty())
@@ -214,6 +252,11 @@ struct Cell {
     double secondsElsewhere = 0.0;
     double windowSeconds = 0.0;   // of one wrap's stretch
     std::vector<double> dips;        // dB, one per wrap
+    std::vector<double> bumps;       // dB, one per wrap
+    std::vector<double> onsets;      // dB against the straight copy, one per wrap
+    std::vector<double> onsetDips;   // dB, the tone's at the burst after each wrap
+    std::vector<double> copyDips;    // dB, the tone's at the burst's straight copy
+    std::vector<double> seekClicks;  // dB against the straight clicks, one per seek
     std::vector<double> endErrors;   // ms of project time, one per pass
     int passesWithXrun = 0;
 };
@@ -242,21 +285,37 @@ protected:
 
     virtual void addTracks()
     {
-        const std::string tone = dir.file("tone.wav"), clicks = dir.file("clicks.wav");
+        const std::string tone = dir.file("tone.wav"), clicks = dir.file("clicks.wav"),
+                          burstsFile = dir.file("bursts.wav");
         writeWav(tone, 1, fs, fs * 12, [](int, std::int64_t f) {
             return static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * static_cast<double>(f % 100) / 100.0));
         });
+        writeWav(burstsFile, 1, fs, fs * 12, [](int, std::int64_t f) -> std::int16_t {
+            const std::int64_t copy = loopStartSample + static_cast<std::int64_t>(burstCopyAfterStart * fs);
+            for (std::int64_t at : {loopStartSample, copy})
+                if (f >= at && f < at + burstLength)
+                    return static_cast<std::int16_t>(1300 * std::sin(2 * M_PI * 2500.0 * (f - at) / fs));
+            return 0;
+        });
         writeWav(clicks, 1, fs, fs * 12, [](int, std::int64_t f) -> std::int16_t {
+            for (double seconds : straightClicks)
+                if (f >= seconds * fs && f < seconds * fs + 32)
+                    return 30000;
+            if (f >= seekClick * fs && f < seekClick * fs + 32)
+                return 30000;
             return f >= clickSample && f < clickSample + 32 ? 30000 : 0;
         });
-        // The tone on the left, the click on the right.
+        // The tone on the left, the clicks and the bursts on the right.
         ProjectTrack* a = project->importAudio(tone);
         ProjectTrack* b = project->importAudio(clicks);
-        ASSERT_TRUE(a && b);
+        ProjectTrack* c = project->importAudio(burstsFile);
+        ASSERT_TRUE(a && b && c);
         a->getAudioDataTrack()->setPan(0.0f);
         a->getAudioDataTrack()->setVolume(1.0f);
         b->getAudioDataTrack()->setPan(1.0f);
         b->getAudioDataTrack()->setVolume(1.0f);
+        bursts = c->getAudioDataTrack();
+        bursts->setPan(1.0f);
     }
 
     void TearDown() override
@@ -266,9 +325,11 @@ protected:
         project.reset();
     }
 
-    void run(double rate, int wrapsWanted, Cell& cell)
+    // The loop, with the bursts or without them.
+    void run(double rate, int wrapsWanted, Cell& cell, bool withBursts)
     {
         sequencer->stop();
+        bursts->setVolume(withBursts ? 1.0f : 0.0f);
         sequencer->clearLoop();
         sequencer->setRate(rate);
         const double start = static_cast<double>(loopStartSample) / fs;
@@ -287,12 +348,69 @@ protected:
             last = now;
             return wraps >= wrapsWanted;
         }));
-        // The last wrap's pass must be heard too.
-        runFor(0.5 / rate);
+        // The last wrap's pass must be heard too, up to the burst's copy.
+        runFor((burstCopyAfterStart + 0.2) / rate);
         sequencer->stop();
         recorder->stop();
         runFor(0.1);
-        analyse(rate, cell);
+        analyse(rate, cell, withBursts);
+    }
+
+    // Plays the straight clicks, then seeks to the seek's click again and
+    // again, half a second apart.
+    void seekRun(double rate, Cell& cell)
+    {
+        sequencer->stop();
+        sequencer->clearLoop();
+        sequencer->setRate(rate);
+        sequencer->seek(straightClicks[0] - 0.5);
+        recorder->start();
+        sequencer->play();
+        ASSERT_TRUE(sequencer->isStreamOpen());
+        ASSERT_TRUE(runUntil([&] { return recorder->connect("^PortAudio[^:]*:out_[0-9]+$"); }, 10000));
+        ASSERT_TRUE(runUntil([&] { return sequencer->getTime() > straightClicks[2] + 0.1; }));
+        for (int i = 0; i < seeks; ++i) {
+            // A quarter of a sample past it, so that the seconds give it back whole.
+            sequencer->seek((seekClick * fs + 0.25) / fs);
+            runFor(0.5);
+        }
+        sequencer->stop();
+        recorder->stop();
+        runFor(0.1);
+
+        // Each click: above 0.02 after 0.1 s of quiet; the first three are
+        // the straight ones.
+        const std::vector<float>& r = recorder->rightChannel();
+        const std::size_t n = recorder->frames();
+        std::vector<std::size_t> clicks;
+        std::size_t quiet = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (std::fabs(r[k]) > 0.02f) {
+                if (quiet >= static_cast<std::size_t>(fs / 10))
+                    clicks.push_back(k);
+                quiet = 0;
+            } else {
+                ++quiet;
+            }
+        }
+        const std::size_t straight = std::size(straightClicks);
+        if (clicks.size() <= straight)
+            return;
+        std::vector<double> reference;
+        for (std::size_t i = 0; i < straight; ++i)
+            reference.push_back(burstEnergy(r, clicks[i]));
+        const double typical = median(reference);
+        for (std::size_t i = straight; i < clicks.size(); ++i) {
+            const double at = static_cast<double>(clicks[i]) / fs;
+            bool lost = false;
+            for (int x = 0; x < recorder->xruns(); ++x) {
+                const double xrun = static_cast<std::int32_t>(recorder->xrunFrame(x) - recorder->firstFrame()) /
+                                    static_cast<double>(fs);
+                lost = lost || (xrun >= at - sequencer->getOutputLatency() - 0.2 && xrun < at + 0.1);
+            }
+            if (!lost)
+                cell.seekClicks.push_back(decibelsOf(burstEnergy(r, clicks[i]), typical));
+        }
     }
 
     static void runFor(double seconds)
@@ -302,7 +420,7 @@ protected:
             turnEventLoop();
     }
 
-    void analyse(double rate, Cell& cell)
+    void analyse(double rate, Cell& cell, bool withBursts)
     {
         const std::vector<float>& l = recorder->leftChannel();
         const std::vector<float>& r = recorder->rightChannel();
@@ -352,18 +470,41 @@ protected:
             levels.push_back(level(l, k, window));
         const double steady = median(levels);
         const std::size_t before = static_cast<std::size_t>(clickAfterStart / rate * fs);
+        const std::size_t span = static_cast<std::size_t>(0.03 * fs);
+        // The lowest and the highest level of the tone around a place.
+        const auto extremes = [&](std::size_t at) {
+            std::pair<double, double> found{steady, steady};
+            for (std::size_t k = at - span; k + window <= at + span; k += window / 4) {
+                found.first = std::min(found.first, level(l, k, window));
+                found.second = std::max(found.second, level(l, k, window));
+            }
+            return found;
+        };
+        const auto decibels = [&](double value) { return 20.0 * std::log10(std::max(value, 1e-6) / steady); };
+        if (withBursts) {
+            for (std::size_t i = 1; i < clicks.size(); ++i) {
+                const std::size_t wrap = clicks[i] - before;
+                const std::size_t copy = wrap + static_cast<std::size_t>(burstCopyAfterStart / rate * fs);
+                const double wrapAt = static_cast<double>(wrap) / fs;
+                if (copy + fs / 10 > n || xrunBetween(wrapAt - latency - 0.2, wrapAt + burstCopyAfterStart / rate + 0.1))
+                    continue;
+                cell.onsets.push_back(decibelsOf(burstEnergy(r, wrap), burstEnergy(r, copy)));
+                cell.onsetDips.push_back(decibels(extremes(wrap).first));
+                cell.copyDips.push_back(decibels(extremes(copy).first));
+            }
+            return;
+        }
         cell.xrunsNearWrapsThisRun = 0;
         for (std::size_t i = 1; i < clicks.size(); ++i) {
             // The wrap is heard a quarter of a second of project time before
             // the loop start's click.
             const std::size_t wrap = clicks[i] - before;
-            const std::size_t span = static_cast<std::size_t>(0.03 * fs);
-            double lowest = steady;
-            for (std::size_t k = wrap - span; k + window <= wrap + span; k += window / 4)
-                lowest = std::min(lowest, level(l, k, window));
             const double wrapAt = static_cast<double>(wrap) / fs;
-            if (!xrunBetween(wrapAt - latency - 0.2, wrapAt + 0.05))
-                cell.dips.push_back(20.0 * std::log10(std::max(lowest, 1e-6) / steady));
+            if (!xrunBetween(wrapAt - latency - 0.2, wrapAt + 0.05)) {
+                const std::pair<double, double> found = extremes(wrap);
+                cell.dips.push_back(decibels(found.first));
+                cell.bumps.push_back(decibels(found.second));
+            }
             ++cell.wraps;
             // The block that wraps (or takes the wrap's seek) runs up to an
             // output latency and a block before it is heard.
@@ -400,6 +541,7 @@ protected:
     std::unique_ptr<Project> project;
     std::unique_ptr<Recorder> recorder;
     Sequencer* sequencer = nullptr;
+    AudioDataTrack* bursts = nullptr;
 };
 
 TEST_F(LoopWrap, DISABLED_PeriodsLostDipAndLoopEndAtEveryWrap)
@@ -416,7 +558,13 @@ TEST_F(LoopWrap, DISABLED_PeriodsLostDipAndLoopEndAtEveryWrap)
         wraps = std::max(2, std::atoi(chosen));
     std::vector<Cell> cells(rates.size());
     for (std::size_t i = 0; i < rates.size(); ++i) {
-        run(rates[i], wraps, cells[i]);
+        run(rates[i], wraps, cells[i], false);
+        if (HasFatalFailure())
+            return;
+        run(rates[i], wraps, cells[i], true);
+        if (HasFatalFailure())
+            return;
+        seekRun(rates[i], cells[i]);
         if (HasFatalFailure())
             return;
     }
@@ -440,6 +588,24 @@ TEST_F(LoopWrap, DISABLED_PeriodsLostDipAndLoopEndAtEveryWrap)
                     c.wraps ? static_cast<double>(c.xrunsNearWraps) / c.wraps : 0.0, chance, c.xrunsInLoop,
                     c.wraps ? 100.0 * c.wrapsWithXrun / c.wraps : 0.0, median(c.dips), worstDip,
                     median(c.endErrors), worstEnd, c.passesWithXrun);
+    }
+    std::printf("bump: the highest level around each wrap. With the bursts: the onset at the loop start against\n"
+                "its straight copy in the same pass, and the tone's dip at each; the click at a seek's target\n"
+                "against the straight clicks' median (seeks measured in brackets). Medians and worst values, dB\n");
+    std::printf("%-5s %12s %16s %20s %18s %18s\n", "rate", "bump", "onset at start", "tone dip at onset", "... at its copy",
+                "click at seek");
+    const auto farthest = [](const std::vector<double>& v) {
+        double worst = 0.0;
+        for (double d : v)
+            worst = std::fabs(d) > std::fabs(worst) ? d : worst;
+        return worst;
+    };
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        const Cell& c = cells[i];
+        std::printf("%-5.2f %6.1f %5.1f %8.1f %7.1f %10.1f %9.1f %9.1f %8.1f %8.1f %5.1f (%zu)\n", rates[i],
+                    median(c.bumps), farthest(c.bumps), median(c.onsets), farthest(c.onsets), median(c.onsetDips),
+                    farthest(c.onsetDips), median(c.copyDips), farthest(c.copyDips), median(c.seekClicks),
+                    farthest(c.seekClicks), c.seekClicks.size());
     }
     std::fflush(stdout);
 }

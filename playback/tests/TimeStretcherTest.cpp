@@ -145,7 +145,7 @@ TEST(TimeStretcher, ARestartForgetsWhatItHeld)
         const TimeStretcher::Output next = twin.process(twinLeft.data(), twinRight.data(), n);
         ASSERT_GT(std::fabs(next.left[0]) + std::fabs(next.left[1]), 0.0f);
         for (int i = 0; i < N; ++i) {
-            const float g = i < fade ? TimeStretcher::fadeIn(fade - 1 - i) : 0.0f;
+            const float g = i < fade ? TimeStretcher::fadeOutGain(i) : 0.0f;
             ASSERT_FLOAT_EQ(out.left[i], g * next.left[i]) << i;
             ASSERT_FLOAT_EQ(out.right[i], g * next.right[i]) << i;
         }
@@ -156,6 +156,64 @@ TEST(TimeStretcher, ARestartForgetsWhatItHeld)
             EXPECT_TRUE(std::all_of(later.left, later.left + N, [](float v) { return v == 0.0f; })) << b;
         }
         EXPECT_EQ(stretcher.heldInput() > 0.0, rate != 1.0);
+    }
+}
+
+// Where new material joins old (a seek, a loop wrap) the new sounds whole,
+// and the old fades out under it, less the share of it that the new already
+// plays: material in phase, or in opposite phase, across the join neither
+// doubles nor cancels, unrelated material fades out in full, and so does
+// the old alone where the new is silent. The signals: a sine of 32 samples'
+// period and its cosine, unrelated over the fade's four whole periods. A
+// fade-out split over two blocks (a wrap near a block's end) adds the same.
+TEST(TimeStretcher, AJoinKeepsTheNewWholeAndFadesOutWhatItDoesNotPlay)
+{
+    const int fade = TimeStretcher::fadeLength;
+    std::vector<float> sin32(fade), cos32(fade), silence(fade);
+    for (int i = 0; i < fade; ++i) {
+        sin32[i] = static_cast<float>(0.4 * std::sin(2 * pi * i / 32));
+        cos32[i] = static_cast<float>(0.4 * std::cos(2 * pi * i / 32));
+    }
+    const auto sum = [](const std::vector<float>& a, float ka, const std::vector<float>& b, float kb) {
+        std::vector<float> c(a.size());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            c[i] = ka * a[i] + kb * b[i];
+        return c;
+    };
+    const struct {
+        const char* name;
+        std::vector<float> fresh, old, fading;   // fading: what of old fades out
+    } cases[] = {
+        {"in phase", sin32, sin32, silence},
+        {"in opposite phase", sin32, sum(sin32, -1, silence, 0), silence},
+        {"in phase, twice as loud", sin32, sum(sin32, 2, silence, 0), sin32},
+        {"unrelated", sin32, cos32, cos32},
+        {"partly shared", sin32, sum(sin32, 0.5f, cos32, 1), cos32},
+        {"new silent", silence, cos32, cos32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float share = TimeStretcher::sharedPart(c.fresh.data(), c.old.data(), fade);
+        std::vector<float> out = c.fresh, split = c.fresh;
+        TimeStretcher::addFadingOut(out.data(), c.old.data(), 0, fade, share);
+        TimeStretcher::addFadingOut(split.data(), c.old.data(), 0, 50, share);
+        TimeStretcher::addFadingOut(split.data() + 50, c.old.data() + 50, 50, fade - 50, share);
+        for (int i = 0; i < fade; ++i) {
+            // Rounding of sums of 128 products of single-precision samples.
+            ASSERT_NEAR(out[i], c.fresh[i] + TimeStretcher::fadeOutGain(i) * c.fading[i], 1e-5f) << i;
+            ASSERT_EQ(split[i], out[i]) << i;
+        }
+    }
+
+    // The old is at full strength where the new begins and gone at the
+    // fade's end, in steps no larger than a raised cosine's (pi / 2 / fade),
+    // so that cutting it does not click.
+    EXPECT_GT(TimeStretcher::fadeOutGain(0), 0.999f);
+    EXPECT_LT(TimeStretcher::fadeOutGain(fade - 1), 0.001f);
+    for (int i = 1; i < fade; ++i) {
+        const float step = TimeStretcher::fadeOutGain(i - 1) - TimeStretcher::fadeOutGain(i);
+        ASSERT_GE(step, 0.0f) << i;
+        ASSERT_LE(step, pi / 2 / fade + 1e-6) << i;
     }
 }
 
