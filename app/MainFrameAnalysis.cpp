@@ -70,6 +70,8 @@ void MainFrame::runDrumTranscription()
         drumDialogOpener(*midiTrack);
     else
         wxLogMessage("MainFrame::runDrumTranscription: no drum transcription dialog in this version.");
+    // The strips' groups have made the row's panel taller than the row.
+    layoutTracks();
 }
 
 void MainFrame::setDrumDialogOpener(DrumDialogOpener opener)

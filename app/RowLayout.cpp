@@ -39,7 +39,7 @@ RowLayoutResult layoutRows(const std::vector<RowLayoutInput>& rows, int availabl
             // the room checked for.
             available -= h;
             ++result.shown;
-        } else if (available >= minimumRowHeight) {
+        } else if (available - spacerRoom >= minimumRowHeight) {
             result.heights[i] = available - spacerRoom;
             available = 0;
             ++result.shown;

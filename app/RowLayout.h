@@ -18,8 +18,8 @@ struct RowLayoutResult {
 // available: the track column's height in pixels; first: rows after the
 // first one scrolled away (the y scroll bar's position); yScale: the zoom.
 // Row 0 never scrolls away. A row takes its height plus 5 pixels of room;
-// the last row that does not fit takes what is left less 5, if that is at
-// least 20, and every row after it is hidden.
+// the last row that does not fit takes what is left less 5 if that is at
+// least 20 (else it is hidden too), and every row after it is hidden.
 RowLayoutResult layoutRows(const std::vector<RowLayoutInput>& rows, int available, int first, double yScale);
 
 // The spacers under the rows are thinner than the room layoutRows keeps for

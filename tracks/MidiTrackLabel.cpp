@@ -318,7 +318,7 @@ void MidiTrackLabel::fitToHeight(int height)
     const std::vector<bool> shown = fitGroupsToHeight(minimumHeights, height);
     for (size_t i = 0; i < groups.size(); ++i)
         groupsColumn->Show(groups[i], shown[i], true);
-    sizer->Layout();
+    layOutAtHeight(height);
 }
 
 int MidiTrackLabel::neededHeight() const

@@ -65,7 +65,13 @@ void TrackLabel::fitToHeight(int height)
     std::vector<bool> shown = fitGroupsToHeight(minimumHeights, height);
     for (size_t i = 0; i < groups.size(); ++i)
         sizer->Show(groups[i], shown[i], true);
-    sizer->Layout();
+    layOutAtHeight(height);
+}
+
+void TrackLabel::layOutAtHeight(int height)
+{
+    const wxSize size = sizer->GetSize();
+    sizer->SetDimension(sizer->GetPosition(), wxSize(size.x, std::max(height, sizer->GetMinSize().y)));
 }
 
 int TrackLabel::neededHeight() const

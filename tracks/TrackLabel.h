@@ -73,6 +73,13 @@ public:
     static wxWindow* controlParent();
 
 protected:
+    // Lays the panel out at the height it was fitted to (at least the height
+    // its shown controls need), not at the row's old height: laid out from a
+    // size event while the window manager resizes the window, the toolkit
+    // gives the controls their sizes at once, and a group or column just
+    // shown in the grown row would be squeezed below what it can draw.
+    void layOutAtHeight(int height);
+
     wxBoxSizer* sizer = nullptr;
     std::vector<wxSizer*> groups;
 

@@ -25,11 +25,46 @@
 
 #include <utility>
 
+class wxSlider;
 class wxWindow;
 
 // The style sheet a compact control applies to its own widget; selectors of
 // other kinds of controls match nothing there.
 extern const char* const compactControlStyle;
+
+// A compact horizontal slider as GTK draws it in that style: the thumb, 11
+// pixels inside the theme's 1-pixel border, travels the trough's inside (the
+// slider less its padding and the trough's border at either end) with its
+// middle, less a pixel, so its left edge lies at 1 + (width - 15) x the
+// value's fraction of the range, truncated.
+//
+// GTK's own drag of that thumb maps pixels back to values over the trough's
+// inside less the whole thumb, shorter than what it draws with: a thumb
+// pressed, dragged away and brought back to the pixel it was pressed on came
+// back at another value, further from the middle of the range (80 became 88
+// on a 67-pixel slider, while the middle maps to itself). A compact slider
+// therefore drags its thumb itself, with compactThumbDragValue.
+constexpr int compactThumbLength = 13;
+
+// The thumb's left edge, in pixels from the slider's left edge.
+int compactThumbStart(int width, int value, int minimum, int maximum);
+// True when x (pixels from the slider's left edge) is on the thumb.
+bool onCompactThumb(int width, int value, int minimum, int maximum, int x);
+// The value a drag of the thumb sets: pressed at pressX with the slider at
+// startValue, the pointer now at x. The value moves by the pixels moved since
+// the press, at the pixels per step the thumb is drawn with, so the press
+// itself and every return to the pressed pixel give startValue back,
+// wherever GTK's truncation drew the thumb. Kept within the range.
+int compactThumbDragValue(int width, int startValue, int minimum, int maximum, int pressX, int x);
+
+// Has a press on a compact horizontal slider's thumb drag it as above (the
+// toolkit gets presses beside the thumb, keys and the wheel), with the scroll
+// events the toolkit's drag sends: wxEVT_SCROLL_THUMBTRACK for each new value,
+// then wxEVT_SCROLL_THUMBRELEASE and wxEVT_SCROLL_CHANGED on release when the
+// value moved on the way.
+void dragCompactThumb(wxSlider* slider);
+// Other compact controls keep the toolkit's mouse handling.
+inline void dragCompactThumb(wxWindow*) {}
 
 template <class Control>
 class CompactControl : public Control {
@@ -39,6 +74,7 @@ public:
     {
 #ifdef __WXGTK3__
         this->GTKApplyCssStyle(compactControlStyle);
+        dragCompactThumb(this);
 #endif
     }
 };

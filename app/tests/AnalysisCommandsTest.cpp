@@ -284,6 +284,38 @@ TEST_F(AnalysisCommands, DrumTranscriptionFromTheMenuPutsStripsOnTheChosenTrack)
     EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(MainFrame::ID_DrumTranscription));
 }
 
+// The strips' groups make the new row's panel taller than the notes' height:
+// the row opens as tall as the panel needs, not at that height until some
+// other change lays the rows out again.
+TEST_F(AnalysisCommands, ANewDrumRowOpensAsTallAsItsPanelNeeds)
+{
+    auto* meter = new MeterResult;
+    meter->bars = new std::vector<double>{0.0, 2.0};
+    meter->beats = new std::vector<double>{0.0, 1.0, 2.0};
+    meter->tatums = new std::vector<double>{0.0, 0.5, 1.0, 1.5, 2.0};
+    project()->setMeter(meter);
+    frame->SetSize(1024, 800);
+    guitest::pump();
+    guitest::ModalAnswer answer([](wxDialog* dialog) {
+        if (auto* drumDialog = dynamic_cast<DrumtransDialog*>(dialog)) {
+            for (int box : {1, 2, 11}) // bass drum, snare, closed hi-hat
+                drumDialog->getCheckBoxes().at(box)->SetValue(true);
+            drumDialog->createStrips();
+        }
+        return 0;
+    });
+    frame->runDrumTranscription();
+    ASSERT_EQ(midiRows().size(), 1u);
+    const TrackRow& row = frame->getTrackRows().back();
+    ASSERT_EQ(row.track, midiRows()[0]);
+    const int needed = row.label->neededHeight();
+    // Three strip groups under the MIDI panel's own controls.
+    EXPECT_GT(needed, project()->midiTrackHeight(nullptr));
+    EXPECT_GE(row.track->getPreferredHeight(), needed);
+    ASSERT_TRUE(row.track->IsShown());
+    EXPECT_GE(row.track->GetSize().y, needed);
+}
+
 TEST_F(AnalysisCommands, KeysReachTheActiveTrack)
 {
     std::vector<std::string> calls;

@@ -39,6 +39,9 @@ TEST(RowLayout, RowsShareTheColumnTopDown)
          {23, 30, 200}, 3},
         {"zoom truncates", {{65, false}}, 500, 0, 1.5, {97}, 1},
         {"nothing fits", {{65, false}}, 19, 0, 1.0, {0}, 0},
+        // What is left less 5 would give the row 17 px.
+        {"a row left below 20 px is hidden", {{100, true}, {60, false}}, 122, 0, 1.0, {100, 0}, 1},
+        {"a row left 20 px is shown", {{100, true}, {60, false}}, 125, 0, 1.0, {100, 20}, 2},
         {"no rows", {}, 100, 0, 1.0, {}, 0},
     };
     for (const auto& c : cases) {

@@ -6,15 +6,19 @@
 #include "app/MainFrameApp.h"
 #include "app/Startup.h"
 #include "app/WindowSettings.h"
+#include "model/MeterResult.h"
 #include "model/Project.h"
 #include "testsupport/CapturingLog.h"
 #include "testsupport/GuiTest.h"
+#include "testsupport/ModalAnswer.h"
 #include "tracks/AddableVisualisations.h"
 #include "tracks/Track.h"
 #include "tracks/tests/ViewTestSupport.h"
 #include "visualisations/Drumtrans.h"
+#include "visualisations/DrumtransDialog.h"
 
 #include <gtest/gtest.h>
+#include <wx/checkbox.h>
 #include <wx/filename.h>
 #include <wx/scrolbar.h>
 #include <wx/slider.h>
@@ -239,11 +243,70 @@ protected:
         return lastHeight == height && waitForFrame(ruler);
     }
 
+    // Shows the rows at the default size, then sweeps the window's height
+    // through the heights where the last row is cut, 3 pixels at a time:
+    // first as the program sets its size, then as the window manager gives
+    // it the sizes a user asks for by dragging its border, 20 pixels up from
+    // each height too, so that a row grows past the height a column or group
+    // of its panel needs. The toolkit must not complain at any height.
+    void sweepHeights()
+    {
+        frame->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+            lastHeight = event.GetSize().y;
+            ++sizeEvents;
+            event.Skip();
+        });
+        Track* ruler = frame->getTrackRows().at(0).track;
+        ruler->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+            ++paints;
+            event.Skip();
+        });
+        frame->layoutTracks();
+        ASSERT_TRUE(waitForFrame(ruler));
+        // Shown before the manager told the size of its frame, the window
+        // grew by it; the size stored on closing leaves that out, so that
+        // the window does not grow from run to run.
+        EXPECT_EQ(frame->sizeToStore(), wxSize(defaultWindowWidth, defaultWindowHeight));
+
+        for (int height = 500; height <= 700; height += 3) {
+            frame->SetSize(frame->GetSize().x, height);
+            ASSERT_TRUE(waitForHeight(ruler, height)) << "the window did not get the height " << height;
+        }
+        for (int height = 480; height <= 680; height += 3)
+            for (int step : {0, 20})
+                ASSERT_TRUE(resizeByWindowManager(ruler, height + step))
+                    << "the window manager did not give the window the height " << height + step;
+
+        const std::string errors = capture->finish();
+        EXPECT_EQ(linesWith(errors, {"Negative content", "Gtk-CRITICAL"}), "");
+    }
+
+    // Has the window manager make the window's inner height (menu bar and
+    // all) height pixels, and waits until the window has its size event and
+    // has painted after it. The toolkit lays out a window that the manager
+    // resized while it hands the window its new size, and gives every
+    // control the size it is laid out at at once.
+    bool resizeByWindowManager(wxWindow* ruler, int height)
+    {
+        const int before = sizeEvents;
+        const std::string command = "wmctrl -F -r '" + std::string(frame->GetTitle().utf8_str()) +
+                                    "' -e 0,-1,-1,-1," + std::to_string(height);
+        if (std::system(command.c_str()) != 0)
+            return false;
+        for (int i = 0; i < 3000 && sizeEvents == before; ++i) {
+            guitest::pump();
+            if (sizeEvents == before)
+                wxMilliSleep(10);
+        }
+        return sizeEvents != before && waitForFrame(ruler);
+    }
+
     // In the system's temporary folder: the fixture's home folder is made
     // after the capture starts.
     std::string stderrPath;
     std::unique_ptr<StandardErrorCapture> capture;
     int lastHeight = 0;
+    int sizeEvents = 0;
 
 private:
     bool startWindowManager()
@@ -289,32 +352,36 @@ private:
 // of its frame.
 TEST_F(ToolkitWarningsUnderWindowManager, StartsAndChangesHeightWithoutToolkitWarnings)
 {
-    frame->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        lastHeight = event.GetSize().y;
-        event.Skip();
-    });
     // Rows above the MIDI row so that, through the sweep, it is the row cut
     // to what is left at the bottom, at heights around its note column's.
     for (const char* name : {"a", "b", "c", "d"})
         frame->addAudioTrack(name, 0.5f, 0.8f);
     ASSERT_NE(frame->addMidiTrack(nullptr, "midi"), nullptr);
-    Track* ruler = frame->getTrackRows().at(0).track;
-    ruler->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
-        ++paints;
-        event.Skip();
-    });
-    frame->layoutTracks();
-    ASSERT_TRUE(waitForFrame(ruler));
-    // Shown before the manager told the size of its frame, the window grew by
-    // it; the size stored on closing leaves that out, so that the window
-    // does not grow from run to run.
-    EXPECT_EQ(frame->sizeToStore(), wxSize(defaultWindowWidth, defaultWindowHeight));
+    sweepHeights();
+}
 
-    for (int height = 500; height <= 700; height += 3) {
-        frame->SetSize(frame->GetSize().x, height);
-        ASSERT_TRUE(waitForHeight(ruler, height)) << "the window did not get the height " << height;
+// A drum row made by the drum command, with three strip groups, under four
+// audio rows: its panel is much taller than the window leaves it, and its
+// note column shows once the row grows past the column's height.
+TEST_F(ToolkitWarningsUnderWindowManager, ADrumRowChangesHeightWithoutToolkitWarnings)
+{
+    for (const char* name : {"a", "b", "c", "d"})
+        frame->addAudioTrack(name, 0.5f, 0.8f);
+    auto* meter = new MeterResult;
+    meter->bars = new std::vector<double>{0.0, 2.0};
+    meter->beats = new std::vector<double>{0.0, 1.0, 2.0};
+    meter->tatums = new std::vector<double>{0.0, 0.5, 1.0, 1.5, 2.0};
+    frame->getProject()->setMeter(meter);
+    {
+        guitest::ModalAnswer answer([](wxDialog* dialog) {
+            if (auto* drumDialog = dynamic_cast<DrumtransDialog*>(dialog)) {
+                for (int box : {1, 2, 11}) // bass drum, snare, closed hi-hat
+                    drumDialog->getCheckBoxes().at(box)->SetValue(true);
+                drumDialog->createStrips();
+            }
+            return 0;
+        });
+        frame->runDrumTranscription();
     }
-
-    const std::string errors = capture->finish();
-    EXPECT_EQ(linesWith(errors, {"Negative content", "Gtk-CRITICAL"}), "");
+    sweepHeights();
 }

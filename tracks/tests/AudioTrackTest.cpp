@@ -9,6 +9,7 @@
 #include "tracks/AudioTrackLabel.h"
 #include "tracks/tests/ViewTestSupport.h"
 #include "visualisations/AudioTrackEditor.h"
+#include "visualisations/PanelControl.h"
 
 #include <wx/button.h>
 #include <wx/slider.h>
@@ -18,6 +19,7 @@
 #include <wx/weakref.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -164,6 +166,59 @@ TEST_F(AudioTrackRows, ClicksOnTheMuteButtonFlipTheMute)
         }
         EXPECT_EQ(track->getAudioDataTrack()->isMuted(), expected);
         EXPECT_EQ(mute->GetValue(), expected);
+    }
+}
+
+// A press on the volume thumb, a drag away and back to the pressed pixel,
+// and the release, by the pointer: the thumb ends where it started, at its
+// middle and at either edge, and the project has nothing new to save.
+// GTK's own drag of the compact thumb came back 8 steps higher here.
+TEST_F(AudioTrackRows, TheVolumeThumbDraggedBackToWhereItWasPressedKeepsItsValue)
+{
+    AudioTrack* track = importTake("drag", 1000);
+    ASSERT_NE(track, nullptr);
+    wxSlider* volume = panelOf(track)->getVolumeSlider();
+    frame->Show();
+    frame->Raise();
+    frame->layoutTracks();
+    guitest::pump();
+    ASSERT_TRUE(volume->IsShownOnScreen());
+    frame->setProjectChanged(false);
+    ASSERT_EQ(volume->GetValue(), 80);
+
+    // Waits (up to thirty seconds, for a loaded machine) for what the
+    // pointer's events lead to.
+    auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            wxMilliSleep(10);
+            guitest::pump();
+        }
+        return done();
+    };
+    // Bound after the slider's own handlers, so called before them.
+    int releases = 0;
+    volume->Bind(wxEVT_LEFT_UP, [&releases](wxMouseEvent& event) {
+        ++releases;
+        event.Skip();
+    });
+    wxUIActionSimulator simulator;
+    const wxRect slider = volume->GetScreenRect();
+    const int start = compactThumbStart(slider.width, 80, 0, 100);
+    for (int offset : {compactThumbLength / 2, 0, compactThumbLength - 1}) {
+        SCOPED_TRACE(offset);
+        const wxPoint pressed(slider.x + start + offset, slider.y + slider.height / 2);
+        simulator.MouseMove(pressed);
+        simulator.MouseDown();
+        simulator.MouseMove(pressed - wxPoint(20, 0));
+        EXPECT_TRUE(waitFor([&] { return volume->GetValue() < 80; })) << "the thumb did not follow the pointer";
+        simulator.MouseMove(pressed);
+        waitFor([&] { return volume->GetValue() >= 80; });
+        const int released = releases;
+        simulator.MouseUp();
+        EXPECT_TRUE(waitFor([&] { return releases > released; }));
+        EXPECT_EQ(volume->GetValue(), 80);
+        EXPECT_EQ(track->getAudioDataTrack()->getVolume(), 0.8f);
+        EXPECT_FALSE(frame->isProjectChanged());
     }
 }
 
