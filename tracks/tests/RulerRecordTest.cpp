@@ -322,13 +322,5 @@ TEST_F(RulerRecord, ASynchronisedRulerStaysSoThroughSaveAndOpen)
     EXPECT_EQ(saves[1], saves[0]);
 
     // The link works: the span goes both ways.
-    double start = 0, end = 0;
-    ruler(1)->setSpan(3.0, 8.0);
-    ruler(0)->getSpan(start, end);
-    EXPECT_EQ(start, 3.0);
-    EXPECT_EQ(end, 8.0);
-    ruler(0)->setSpan(1.0, 2.0);
-    ruler(1)->getSpan(start, end);
-    EXPECT_EQ(start, 1.0);
-    EXPECT_EQ(end, 2.0);
+    expectSpansLinked(0, 1);
 }

@@ -297,15 +297,7 @@ TEST_F(TrackWindow, RulerPanelsSynchroniseTheirRulers)
     EXPECT_EQ(first->getSyncChoice()->GetCount(), 1u);
     EXPECT_EQ(second->getSyncChoice()->GetSelection(), 1);
 
-    double start = 0, end = 0;
-    ruler(1)->setSpan(3.0, 8.0);
-    ruler(0)->getSpan(start, end);
-    EXPECT_EQ(start, 3.0);
-    EXPECT_EQ(end, 8.0);
-    ruler(0)->setSpan(1.0, 2.0);
-    ruler(1)->getSpan(start, end);
-    EXPECT_EQ(start, 1.0);
-    EXPECT_EQ(end, 2.0);
+    expectSpansLinked(0, 1);
 
     second->synchronise(0);
     EXPECT_FALSE(second->isSynced());

@@ -231,6 +231,20 @@ protected:
         return dynamic_cast<RulerTrack*>(frame->getTrackRows().at(row).track);
     }
     RulerVis* ruler(size_t row = 0) const { return rulerTrack(row)->getRuler(); }
+    // The rulers of rows a and b move together: a span set on either reaches
+    // the other.
+    void expectSpansLinked(size_t a, size_t b) const
+    {
+        double start = 0, end = 0;
+        ruler(b)->setSpan(3.0, 8.0);
+        ruler(a)->getSpan(start, end);
+        EXPECT_EQ(start, 3.0);
+        EXPECT_EQ(end, 8.0);
+        ruler(a)->setSpan(1.0, 2.0);
+        ruler(b)->getSpan(start, end);
+        EXPECT_EQ(start, 1.0);
+        EXPECT_EQ(end, 2.0);
+    }
     wxString file(const wxString& name) const { return home.file(name); }
 
     // Saves the project under name in the home folder and returns the file.
