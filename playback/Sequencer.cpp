@@ -240,8 +240,8 @@ void Sequencer::requestSeek(double samples, bool prepare, bool fadeOut)
     lockPending_ = true;
     wrapsTaken_ = 0;
     seekOrigin_ = playback_->requestSeek(seekTicket_, position, prepare, fadeOut);
-    const double rate = playback_->sampleRate;
-    targetCount_ = (static_cast<double>(position) - static_cast<double>(seekOrigin_)) / rate;
+    const double sampleRate = playback_->sampleRate;
+    targetCount_ = (static_cast<double>(position) - static_cast<double>(seekOrigin_)) / sampleRate;
     clockCount_ = targetCount_;
     wrapFloor_ = -std::numeric_limits<double>::infinity();
     playback_->clockCount.store(clockCount_);

@@ -6,6 +6,7 @@
 
 #include "analysis/MeterAnalyses.h"
 #include "analysis/Storage.h"
+#include "app/tests/DrumCommand.h"
 #include "app/MainFrameApp.h"
 #include "dialogs/PListSelectDialog.h"
 #include "model/AudioDataTrack.h"
@@ -289,22 +290,9 @@ TEST_F(AnalysisCommands, DrumTranscriptionFromTheMenuPutsStripsOnTheChosenTrack)
 // other change lays the rows out again.
 TEST_F(AnalysisCommands, ANewDrumRowOpensAsTallAsItsPanelNeeds)
 {
-    auto* meter = new MeterResult;
-    meter->bars = new std::vector<double>{0.0, 2.0};
-    meter->beats = new std::vector<double>{0.0, 1.0, 2.0};
-    meter->tatums = new std::vector<double>{0.0, 0.5, 1.0, 1.5, 2.0};
-    project()->setMeter(meter);
     frame->SetSize(1024, 800);
     guitest::pump();
-    guitest::ModalAnswer answer([](wxDialog* dialog) {
-        if (auto* drumDialog = dynamic_cast<DrumtransDialog*>(dialog)) {
-            for (int box : {1, 2, 11}) // bass drum, snare, closed hi-hat
-                drumDialog->getCheckBoxes().at(box)->SetValue(true);
-            drumDialog->createStrips();
-        }
-        return 0;
-    });
-    frame->runDrumTranscription();
+    apptest::runDrumTranscriptionWithThreeStrips(*frame);
     ASSERT_EQ(midiRows().size(), 1u);
     const TrackRow& row = frame->getTrackRows().back();
     ASSERT_EQ(row.track, midiRows()[0]);

@@ -6,19 +6,16 @@
 #include "app/MainFrameApp.h"
 #include "app/Startup.h"
 #include "app/WindowSettings.h"
-#include "model/MeterResult.h"
+#include "app/tests/DrumCommand.h"
 #include "model/Project.h"
 #include "testsupport/CapturingLog.h"
 #include "testsupport/GuiTest.h"
-#include "testsupport/ModalAnswer.h"
 #include "tracks/AddableVisualisations.h"
 #include "tracks/Track.h"
 #include "tracks/tests/ViewTestSupport.h"
 #include "visualisations/Drumtrans.h"
-#include "visualisations/DrumtransDialog.h"
 
 #include <gtest/gtest.h>
-#include <wx/checkbox.h>
 #include <wx/filename.h>
 #include <wx/scrolbar.h>
 #include <wx/slider.h>
@@ -367,21 +364,6 @@ TEST_F(ToolkitWarningsUnderWindowManager, ADrumRowChangesHeightWithoutToolkitWar
 {
     for (const char* name : {"a", "b", "c", "d"})
         frame->addAudioTrack(name, 0.5f, 0.8f);
-    auto* meter = new MeterResult;
-    meter->bars = new std::vector<double>{0.0, 2.0};
-    meter->beats = new std::vector<double>{0.0, 1.0, 2.0};
-    meter->tatums = new std::vector<double>{0.0, 0.5, 1.0, 1.5, 2.0};
-    frame->getProject()->setMeter(meter);
-    {
-        guitest::ModalAnswer answer([](wxDialog* dialog) {
-            if (auto* drumDialog = dynamic_cast<DrumtransDialog*>(dialog)) {
-                for (int box : {1, 2, 11}) // bass drum, snare, closed hi-hat
-                    drumDialog->getCheckBoxes().at(box)->SetValue(true);
-                drumDialog->createStrips();
-            }
-            return 0;
-        });
-        frame->runDrumTranscription();
-    }
+    apptest::runDrumTranscriptionWithThreeStrips(*frame);
     sweepHeights();
 }
