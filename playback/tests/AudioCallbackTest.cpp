@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,12 +43,19 @@ protected:
     // A mono track whose samples are all value, left only at volume 1.
     void addTrack(std::int16_t value, std::int64_t length = 44100 * 10)
     {
+        addTrack(length, [value](std::int64_t) { return value; });
+    }
+    // The same with sample f made by sample(f).
+    void addTrack(std::int64_t length, const std::function<std::int16_t(std::int64_t)>& sample)
+    {
         const std::string path = dir.file("t" + std::to_string(count++) + ".wav");
-        writeWav(path, 1, 44100, length, [value](int, std::int64_t) { return value; });
+        writeWav(path, 1, 44100, length, [&](int, std::int64_t f) { return sample(f); });
         ProjectTrack* track = project->importAudio(path);
         track->getAudioDataTrack()->setPan(0.0f);
         track->getAudioDataTrack()->setVolume(1.0f);
     }
+    // Sample f of a ramp track: each sample tells where it came from.
+    static std::int16_t ramp(std::int64_t f) { return static_cast<std::int16_t>(f % 20000); }
 
     void run(const float* input = nullptr) { Sequencer::audioCallback(input, output.data(), frames, state); }
     // A seek as the sequencer makes it while a stream runs: the new place
@@ -194,12 +202,7 @@ double leftLevel(const std::vector<float>& interleaved, std::size_t from, std::s
 // tells where it came from.
 TEST_F(AudioCallback, TheLoopWrapsAtItsEndSampleInsideTheBlock)
 {
-    const std::string path = dir.file("ramp.wav");
-    const auto ramp = [](std::int64_t f) { return static_cast<std::int16_t>(f % 20000); };
-    writeWav(path, 1, 44100, 44100 * 4, [&](int, std::int64_t f) { return ramp(f); });
-    ProjectTrack* track = project->importAudio(path);
-    track->getAudioDataTrack()->setPan(0.0f);
-    track->getAudioDataTrack()->setVolume(1.0f);
+    addTrack(44100 * 4, ramp);
     const auto sample = [&](std::int64_t f) { return ramp(f) / 32767.0f * 0.5f; };
 
     // What follows the end differs from the loop start, so that it shows.
@@ -248,12 +251,7 @@ TEST_F(AudioCallback, TheLoopWrapsAtItsEndSampleInsideTheBlock)
 // back sample for sample; the samples a cross-fade blends are left out.
 TEST_F(AudioCallback, TheReportSaysWhereEverySampleCameFrom)
 {
-    const std::string path = dir.file("ramp.wav");
-    const auto ramp = [](std::int64_t f) { return static_cast<std::int16_t>(f % 20000); };
-    writeWav(path, 1, 44100, 44100 * 6, [&](int, std::int64_t f) { return ramp(f); });
-    ProjectTrack* track = project->importAudio(path);
-    track->getAudioDataTrack()->setPan(0.0f);
-    track->getAudioDataTrack()->setVolume(1.0f);
+    addTrack(44100 * 6, ramp);
 
     const int fade = TimeStretcher::fadeLength;
     const auto loop = [&](std::uint32_t start, std::uint32_t end) {
