@@ -96,8 +96,8 @@ void AudioDataTrack::serialize(std::ostream& out) const
         Serialize::writeDouble(entry.start, out);
         Serialize::writeInt(static_cast<int>(entry.startSample), out);
     }
-    Serialize::writeDouble(volume, out);
-    Serialize::writeDouble(pan, out);
+    Serialize::writeFloat(volume, out);
+    Serialize::writeFloat(pan, out);
     Serialize::writeBool(muted, out);
     out << '\n';
 }
@@ -128,8 +128,8 @@ void AudioDataTrack::serialize(std::istream& in)
         entry.startSample = static_cast<std::uint32_t>(startSample);
         loaded.push_back(entry);
     }
-    const double loadedVolume = Serialize::readDouble(in);
-    const double loadedPan = Serialize::readDouble(in);
+    const float loadedVolume = Serialize::readFloat(in);
+    const float loadedPan = Serialize::readFloat(in);
     const bool loadedMute = Serialize::readBool(in);
     if (!in || !std::isfinite(loadedVolume) || !std::isfinite(loadedPan)) {
         Serialize::reportDamage("AudioDataTrack: bad volume, pan or mute");
@@ -137,13 +137,13 @@ void AudioDataTrack::serialize(std::istream& in)
     }
     // The panel sets both from 0 to 1; anything else is damage (a huge volume
     // makes the mix overflow, a negative one plays inverted and louder).
-    if (loadedVolume < 0.0 || loadedVolume > 1.0 || loadedPan < 0.0 || loadedPan > 1.0) {
+    if (loadedVolume < 0.0f || loadedVolume > 1.0f || loadedPan < 0.0f || loadedPan > 1.0f) {
         Serialize::reportDamage("AudioDataTrack: volume or pan outside 0 to 1");
         return;
     }
     placements.swap(loaded);
-    volume = static_cast<float>(loadedVolume);
-    pan = static_cast<float>(loadedPan);
+    volume = loadedVolume;
+    pan = loadedPan;
     muted = loadedMute;
     markChanged();
 }

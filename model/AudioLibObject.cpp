@@ -3,6 +3,7 @@
 #include "model/AtomicFile.h"
 #include "model/MixLock.h"
 #include "model/ProjectHost.h"
+#include "model/SampleRate.h"
 #include "model/Serialize.h"
 
 #include <wx/intl.h>
@@ -21,6 +22,7 @@
 #include <new>
 #include <ostream>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <sys/mman.h>
@@ -314,6 +316,13 @@ void AudioLibObject::serialize(std::istream& in)
     name = Serialize::readString(in);
     if (!in || rate < 0) {
         Serialize::reportDamage("AudioLibObject: bad sample rate or name");
+        return;
+    }
+    // The import refuses every other rate, and the mix, the views and the
+    // analyses count samples at this one.
+    if (rate != projectSampleRate) {
+        Serialize::reportDamage("AudioLibObject: a sample rate of " + std::to_string(rate) + " Hz; channels are at " +
+                                std::to_string(projectSampleRate) + " Hz");
         return;
     }
     sampleRate = static_cast<std::uint32_t>(rate);

@@ -11,7 +11,6 @@
 #include <wx/log.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <istream>
 #include <ostream>
@@ -394,7 +393,7 @@ void MidiDataTrack::serialize(std::ostream& out) const
     Serialize::writeInt(nextPlacementId_, out);
     Serialize::writeInt(channel_, out);
     Serialize::writeInt(program_, out);
-    Serialize::writeDouble(volume_, out);
+    Serialize::writeFloat(volume_, out);
     Serialize::writeBool(muted_, out);
     Serialize::writeInt(static_cast<int>(placements_.size()), out);
     for (const SegmentRef& ref : placements_) {
@@ -411,7 +410,7 @@ void MidiDataTrack::serialize(std::istream& in)
     nextPlacementId_ = Serialize::readInt(in);
     const int channel = Serialize::readInt(in);
     const int program = Serialize::readInt(in);
-    const double volume = Serialize::readDouble(in);
+    const float volume = Serialize::readFloat(in);
     muted_ = Serialize::readBool(in);
     const int count = Serialize::readInt(in);
     std::set<int> ids;
@@ -446,14 +445,14 @@ void MidiDataTrack::serialize(std::istream& in)
     }
     if (in.fail())
         return;
-    if (channel < 0 || channel > 15 || program < 0 || program > 127 || std::fabs(volume) > FLT_MAX) {
-        Serialize::reportDamage("a MIDI data track has a channel, program or volume out of range");
+    if (channel < 0 || channel > 15 || program < 0 || program > 127) {
+        Serialize::reportDamage("a MIDI data track has a channel or program out of range");
         return;
     }
     channel_ = channel;
     program_ = program;
     programSent_ = false;
-    volume_ = static_cast<float>(volume);
+    volume_ = volume;
     changed();
 }
 

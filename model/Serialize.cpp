@@ -206,7 +206,16 @@ std::ostream& writeBool(bool value, std::ostream& out)
     return out;
 }
 
-std::ostream& writeDouble(double value, std::ostream& out)
+namespace {
+
+// The fewest significant digits that read back as the same value, laid out
+// as %g lays them out with its precision raised to that many digits and never
+// below 6: a value of 6 digits or fewer is written as files have always held
+// it ("60", "0.8", "1e-05", "1e+06"), a longer one in full ("3599.928",
+// "1234567"). The digits are those of the value's own type, so a float's
+// 0.8 stays 0.8 rather than the digits of its widened double.
+template <typename Number>
+std::ostream& writeShortest(Number value, std::ostream& out)
 {
     if (!std::isfinite(value)) {
         // "nan" and "inf" cannot be read back; 0 keeps the file loadable.
@@ -214,12 +223,58 @@ std::ostream& writeDouble(double value, std::ostream& out)
             ++*nonFiniteWritten;
         else
             wxLogError("%s", nonFiniteMessage());
-        value = 0.0;
+        value = 0;
     }
-    // The stream's default form: %g with 6 significant digits.
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-    return writeItem(text, result.ptr, out);
+    // Shortest round trip in scientific form: "-d.ddde+XX".
+    char scientific[48];
+    const char* const scientificEnd =
+        std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
+    const char* const mark = std::find(static_cast<const char*>(scientific), scientificEnd, 'e');
+    int exponent = 0;
+    std::from_chars(mark + 1 + (mark[1] == '+'), scientificEnd, exponent);
+    char digits[32];
+    std::size_t count = 0;
+    const bool negative = scientific[0] == '-';
+    for (const char* c = scientific + negative; c != mark; ++c)
+        if (*c != '.')
+            digits[count++] = *c;
+    const int precision = std::max(6, static_cast<int>(count));
+    if (exponent < -4 || exponent >= precision)
+        return writeItem(scientific, scientificEnd, out);
+
+    char text[48];
+    char* end = text;
+    if (negative)
+        *end++ = '-';
+    if (exponent < 0) {
+        *end++ = '0';
+        *end++ = '.';
+        end = std::fill_n(end, -exponent - 1, '0');
+        end = std::copy(digits, digits + count, end);
+    } else {
+        const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+        if (count <= whole) {
+            end = std::copy(digits, digits + count, end);
+            end = std::fill_n(end, whole - count, '0');
+        } else {
+            end = std::copy(digits, digits + whole, end);
+            *end++ = '.';
+            end = std::copy(digits + whole, digits + count, end);
+        }
+    }
+    return writeItem(text, end, out);
+}
+
+} // namespace
+
+std::ostream& writeDouble(double value, std::ostream& out)
+{
+    return writeShortest(value, out);
+}
+
+std::ostream& writeFloat(float value, std::ostream& out)
+{
+    return writeShortest(value, out);
 }
 
 std::ostream& writeString(const std::string& value, std::ostream& out)
@@ -295,21 +350,36 @@ bool readBool(std::istream& in)
     return value;
 }
 
-double readDouble(std::istream& in)
+namespace {
+
+template <typename Number>
+Number readNumber(std::istream& in)
 {
     char item[maxItemLength + 1];
     const std::size_t length = readItem(in, item);
-    double value = 0.0;
+    Number value = 0;
     if (length > 0) {
         const auto [end, error] = std::from_chars(item, item + length, value);
         // from_chars accepts "nan" and "inf", which no valid file holds.
         if (error != std::errc() || end != item + length || !std::isfinite(value)) {
             in.setstate(std::ios::failbit);
-            value = 0.0;
+            value = 0;
         }
     }
     skipWhiteSpace(in);
     return value;
+}
+
+} // namespace
+
+double readDouble(std::istream& in)
+{
+    return readNumber<double>(in);
+}
+
+float readFloat(std::istream& in)
+{
+    return readNumber<float>(in);
 }
 
 std::string readString(std::istream& in)
@@ -738,6 +808,22 @@ std::streampos createObjects(std::istream& in, std::vector<RecordStart>& records
     }
 }
 
+// Whether anything but white space lies between where a load operation
+// stopped reading and where the next record starts. Every item of a record is
+// one of its fields, so what is left over is damage: a string length shorter
+// than the string leaves the string's rest (and would read back a name that
+// is not the record's).
+bool holdsMore(std::istream& in, std::streampos reached, std::streampos end)
+{
+    if (reached == std::streampos(-1))
+        return false;
+    in.seekg(reached);
+    skipWhiteSpace(in);
+    in.clear();
+    const std::streampos after = in.tellg();
+    return after != std::streampos(-1) && after < end;
+}
+
 // The second pass: every object reads its own record, which must end where the
 // next one starts. A load operation that fails the stream makes the file
 // damaged; one that reads past the next record's start throws Overrun.
@@ -764,6 +850,8 @@ void readObjects(std::istream& in, const std::vector<RecordStart>& records, std:
             throw Overrun{{record.position, reached}, recordName(record)};
         if (failed && damage.empty())
             damage = "the " + recordName(record) + " cannot be read";
+        else if (damage.empty() && holdsMore(in, reached, end))
+            damage = "the " + recordName(record) + " holds more than its fields";
     }
 }
 

@@ -43,9 +43,17 @@ extern bool savePhase;
 // Writers: value first, stream second; each writes its item and one blank.
 std::ostream& writeInt(int value, std::ostream& out);
 std::ostream& writeBool(bool value, std::ostream& out);
-// Six significant digits, the stream's default form ("60", "0.8", "1234.57",
-// "1e-05"). A value that is not finite is written as 0 and logged as an error.
+// The fewest digits that read back as the same value, in the %g layout with
+// at least 6 digits of precision: "60", "0.8", "1e-05", "1e+06", "3599.928",
+// "1234567". A value read from a file is written again as it stood. A value
+// that is not finite is written as 0 and logged as an error.
 std::ostream& writeDouble(double value, std::ostream& out);
+// As writeDouble, with the fewest digits that read back as the same float:
+// 0.8f is written 0.8, not as its widened double. Read back with readFloat.
+std::ostream& writeFloat(float value, std::ostream& out);
+// A float given to writeDouble would be written with the digits of its
+// widened double (0.800000011920929).
+std::ostream& writeDouble(float value, std::ostream& out) = delete;
 // Length in bytes, one blank, the bytes, one blank.
 std::ostream& writeString(const std::string& value, std::ostream& out);
 std::ostream& writeDoubleVector(const std::vector<double>& values, std::ostream& out);
@@ -62,6 +70,10 @@ std::ostream& writeHeader(const Serializable* object, const std::string& token, 
 int readInt(std::istream& in);
 bool readBool(std::istream& in);
 double readDouble(std::istream& in);
+// A float parsed as a float: parsing as a double and narrowing it rounds
+// twice, which turns a few floats' shortest digits into a neighbouring float.
+// A number beyond the float's range fails the stream.
+float readFloat(std::istream& in);
 std::string readString(std::istream& in);
 // Resizes values to the count read (existing elements kept, new ones 0.0) and
 // overwrites each element with the next double. A negative count reads as 0.

@@ -236,24 +236,35 @@ TEST_F(AudioProjectFile, MissingOrShortSideFileLoadsSilentAndKeepsTheRange)
     }
 }
 
-TEST_F(AudioProjectFile, BrokenAudioReferencesRefuseTheLoad)
+TEST_F(AudioProjectFile, DamagedAudioRecordsAreRefusedNamingTheRecord)
 {
     ASSERT_TRUE(save(dir.file("a.qvt")));
     const std::string text = readBytes(dir.file("a.qvt"));
+    ASSERT_NE(lineStartingWith(text, "AudioLibObject").find(" 44100 true 6 take_L "), std::string::npos);
     struct Case {
-        const char* what;
+        std::string what;
         std::string text;
+        const char* record;   // the token of the record the message names
     };
     // Item numbers: AudioDataTrack id count segment start startSample ...;
-    // AudioSegment id store begin end.
-    const Case cases[] = {
-        {"placement names the project", withItem(text, "AudioDataTrack", 3, "0")},
-        {"placement names nothing", withItem(text, "AudioDataTrack", 3, "-1")},
-        {"segment names the project", withItem(text, "AudioSegment", 2, "0")},
-        {"segment ends before it begins", withItem(text, "AudioSegment", 3, "7000")},
-        {"negative begin", withItem(text, "AudioSegment", 3, "-5")},
-        {"start is not a number", withItem(text, "AudioDataTrack", 4, "nan")},
+    // AudioSegment id store begin end; AudioLibObject id rate flag length name.
+    std::vector<Case> cases = {
+        {"placement names the project", withItem(text, "AudioDataTrack", 3, "0"), "AudioDataTrack"},
+        {"placement names nothing", withItem(text, "AudioDataTrack", 3, "-1"), "AudioDataTrack"},
+        {"segment names the project", withItem(text, "AudioSegment", 2, "0"), "AudioSegment"},
+        {"segment ends before it begins", withItem(text, "AudioSegment", 3, "7000"), "AudioSegment"},
+        {"negative begin", withItem(text, "AudioSegment", 3, "-5"), "AudioSegment"},
+        {"start is not a number", withItem(text, "AudioDataTrack", 4, "nan"), "AudioDataTrack"},
+        // The name's rest would be left on the line, and the channel would
+        // look for the samples of "take".
+        {"name length shorter than the name", withItem(text, "AudioLibObject", 4, "4"), "AudioLibObject"},
+        {"name length 0", withItem(text, "AudioLibObject", 4, "0"), "AudioLibObject"},
     };
+    // The channels play, show and analyse at 44100 Hz only, as the import
+    // takes nothing else.
+    for (const char* rate : {"0", "1", "7", "19", "22050", "48000", "99999999", "2147483647"})
+        cases.push_back({std::string("sample rate ") + rate, withItem(text, "AudioLibObject", 2, rate),
+                         "AudioLibObject"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NE(c.text, text);
@@ -261,7 +272,7 @@ TEST_F(AudioProjectFile, BrokenAudioReferencesRefuseTheLoad)
         CapturingLog log;
         Loaded loaded(dir.file("broken.qvt"));
         EXPECT_EQ(loaded.project, nullptr);
-        EXPECT_FALSE(loaded.error.empty());
+        EXPECT_NE(loaded.error.find("\"" + std::string(c.record) + "\" record"), std::string::npos) << loaded.error;
         EXPECT_EQ(Project::getCurrent(), project.get()) << "the open project stays current";
     }
 }

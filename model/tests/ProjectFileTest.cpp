@@ -1,6 +1,8 @@
 #include "model/tests/ProjectFixture.h"
 
 #include "model/MeterResult.h"
+#include "model/MidiDataTrack.h"
+#include "model/Note.h"
 
 #include <filesystem>
 
@@ -217,6 +219,13 @@ TEST_F(ProjectFileTest, DamagedFilesAreRefusedAndTheOpenProjectStays)
         {"a listed track uses one the project does not list",
          projectRecord(0, "2 1 5", "2", "1") + ruler + rulerVis + "RulerTrack 3 5 Other 4 \nRulerVis 4 0 10 3 \n" +
              "MidiTrack 5 4 Lead 4 6 \nMidiDataTrack 6 1 0 0 1 false 0 \nMainFrame 2 1 5 \n"},
+        {"an item after a record's fields", projectRecord(0, "1 1", "2", "1") + "RulerTrack 1 5 Ruler 2 9 \n" + rulerVis +
+                                                "MainFrame 1 1 \n"},
+        {"an item after the project's fields", projectRecord(0, "1 1", "2", "1 x") + ruler + rulerVis + "MainFrame 1 1 \n"},
+        {"a line between records that is no record", projectRecord(0, "1 1", "2", "1") + ruler + "stray words \n" +
+                                                         rulerVis + "MainFrame 1 1 \n"},
+        {"an item after the last record's fields", projectRecord(0, "1 1", "2", "1") + ruler + "RulerVis 2 0 10 1 0 \n" +
+                                                       "MainFrame 1 1 \n"},
         {"MIDI channel out of range", projectRecord(0, "2 1 3", "2", "1") + ruler + rulerVis + "MidiTrack 3 4 Lead 2 4 \n" +
                                           "MidiDataTrack 4 1 200 0 1 false 0 \n" + "MainFrame 2 1 3 \n"},
     };
@@ -343,13 +352,65 @@ TEST_F(ProjectFileTest, TheMeterIsSavedWithoutTheGridAndTheThirtySeventhBand)
     Project* loaded = loadText(saveText(*project), rows, error);
     ASSERT_NE(nullptr, loaded) << error;
     EXPECT_TRUE(loaded->hasMeter());
-    EXPECT_EQ((std::vector<double>{0.0, 2.0, 1234.57}), loaded->getMeter(MeterLevel::Bars, 0, 1e9));
+    EXPECT_EQ((std::vector<double>{0.0, 2.0, 1234.5678}), loaded->getMeter(MeterLevel::Bars, 0, 1e9));
     EXPECT_EQ((std::vector<double>{0.0, 1.0, 2.0}), loaded->getMeter(MeterLevel::Beats, 0, 1e9));
     EXPECT_TRUE(loaded->getMeter(MeterLevel::Grid, 0, 1e9).empty());
     EXPECT_EQ(172.265625, loaded->getBandAccent(signal, 35));
     EXPECT_EQ((std::vector<double>(3, 35.0)), signal);
     EXPECT_EQ(0.0, loaded->getBandAccent(signal, 36));
     EXPECT_TRUE(signal.empty());
+    discardLoaded();
+}
+
+TEST_F(ProjectFileTest, TimesPastAThousandSecondsComeBackExact)
+{
+    const std::vector<double> times{1000.0005, 3599.928, 36000.123456};
+    // Annotation labels become placements of their own.
+    project->createAnnotationTrack("Labels", {times[0], times[1], times[2], times[2] + 0.5});
+    MidiDataTrack* lead = project->addMidiTrack(nullptr, "Lead")->getMidiDataTrack();
+    const int placement = lead->addEmptySegment(times[0], times[2] + 1.0 - times[0]);
+    for (const double time : times)
+        lead->addNote(placement, time, 0.020833, 60, 100, false);
+    auto* result = new MeterResult;
+    result->bars = new std::vector<double>(times);
+    result->beats = new std::vector<double>(times);
+    result->tatums = new std::vector<double>(times);
+    result->bandAccents = new std::vector<std::vector<double>*>;
+    project->setMeter(result);
+    project->updateLength();
+    const std::string first = saveText(*project);
+
+    std::vector<ProjectTrack*> rows;
+    std::string error;
+    Project* loaded = loadText(first, rows, error);
+    ASSERT_NE(nullptr, loaded) << error;
+    loaded->afterLoad();
+    for (const MeterLevel level : {MeterLevel::Bars, MeterLevel::Beats, MeterLevel::Tatums})
+        EXPECT_EQ(times, loaded->getMeter(level, 0, 1e9));
+    EXPECT_EQ(project->getLength(), loaded->getLength());
+    for (unsigned track = 0; track < 2; ++track) {
+        const MidiDataTrack* saved = project->getMidiDataTrack(track);
+        const MidiDataTrack* read = loaded->getMidiDataTrack(track);
+        ASSERT_EQ(saved->getPlacements().size(), read->getPlacements().size());
+        for (const MidiDataTrack::SegmentRef& ref : saved->getPlacements()) {
+            EXPECT_EQ(ref.start, read->getSegmentStart(ref.id));
+            EXPECT_EQ(saved->getSegmentEnd(ref.id), read->getSegmentEnd(ref.id));
+        }
+        const std::vector<Note> savedNotes = saved->getAllNotes(0, 1e9);
+        const std::vector<Note> readNotes = read->getAllNotes(0, 1e9);
+        ASSERT_EQ(savedNotes.size(), readNotes.size());
+        for (std::size_t i = 0; i < savedNotes.size(); ++i) {
+            EXPECT_EQ(savedNotes[i].start, readNotes[i].start);
+            EXPECT_EQ(savedNotes[i].end, readNotes[i].end);
+        }
+    }
+    EXPECT_EQ(3u, lead->getAllNotes(0, 1e9).size());
+    EXPECT_EQ(times[1], loaded->getMidiDataTrack(1)->getAllNotes(0, 1e9).at(1).start);
+    EXPECT_EQ(times[2], loaded->getMidiDataTrack(0)->getSegmentStart(1));
+
+    std::ostringstream second;
+    writeProject(second, *loaded, rows);
+    EXPECT_EQ(first, second.str());
     discardLoaded();
 }
 

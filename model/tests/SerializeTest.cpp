@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -33,10 +35,24 @@ TEST(SerializeFieldForms, EachItemIsWrittenInItsFormFollowedByOneBlank)
         {"false ", written([](std::ostream& o) { Serialize::writeBool(false, o); })},
         {"60 ", written([](std::ostream& o) { Serialize::writeDouble(60.0, o); })},
         {"0.8 ", written([](std::ostream& o) { Serialize::writeDouble(0.8, o); })},
-        {"1234.57 ", written([](std::ostream& o) { Serialize::writeDouble(1234.5678, o); })},
         {"1e-05 ", written([](std::ostream& o) { Serialize::writeDouble(0.00001, o); })},
         {"1e+06 ", written([](std::ostream& o) { Serialize::writeDouble(1e6, o); })},
         {"-0.25 ", written([](std::ostream& o) { Serialize::writeDouble(-0.25, o); })},
+        // Doubles take the digits they need to read back as they were.
+        {"1234.5678 ", written([](std::ostream& o) { Serialize::writeDouble(1234.5678, o); })},
+        {"1000.0005 ", written([](std::ostream& o) { Serialize::writeDouble(1000.0005, o); })},
+        {"36000.123456 ", written([](std::ostream& o) { Serialize::writeDouble(36000.123456, o); })},
+        {"1234567 ", written([](std::ostream& o) { Serialize::writeDouble(1234567.0, o); })},
+        {"0.00012345678 ", written([](std::ostream& o) { Serialize::writeDouble(0.00012345678, o); })},
+        {"1.2345678e-05 ", written([](std::ostream& o) { Serialize::writeDouble(1.2345678e-05, o); })},
+        {"12345678912345678 ", written([](std::ostream& o) { Serialize::writeDouble(12345678912345678.0, o); })},
+        {"1.2345678912345678e+17 ", written([](std::ostream& o) { Serialize::writeDouble(1.2345678912345678e17, o); })},
+        {"0.30000000000000004 ", written([](std::ostream& o) { Serialize::writeDouble(0.1 + 0.2, o); })},
+        {"-3599.928 ", written([](std::ostream& o) { Serialize::writeDouble(-3599.928, o); })},
+        // Floats take the digits of the float, not of its widened double.
+        {"0.8 ", written([](std::ostream& o) { Serialize::writeFloat(0.8f, o); })},
+        {"1 ", written([](std::ostream& o) { Serialize::writeFloat(1.0f, o); })},
+        {"0.33333334 ", written([](std::ostream& o) { Serialize::writeFloat(1.0f / 3.0f, o); })},
         {"0  ", written([](std::ostream& o) { Serialize::writeString("", o); })},
         {"7   a b   ", written([](std::ostream& o) { Serialize::writeString("  a b  ", o); })},
         {"3 x\ny ", written([](std::ostream& o) { Serialize::writeString("x\ny", o); })},
@@ -84,6 +100,59 @@ TEST(SerializeFieldForms, ValuesReadBackAsWritten)
     EXPECT_FALSE(in.fail());
 }
 
+TEST(SerializeFieldForms, ValuesOfSixDigitsOrFewerAreWrittenAsTheStreamsDefaultFormWroteThem)
+{
+    // Files written before doubles kept all their digits hold the default
+    // form; what they held is written again the same way.
+    std::vector<double> values;
+    for (const double digits : {0.0, 1.0, 5.0, 12.0, 60.0, 125.0, 999.0, 1000.0, 4096.0, 65535.0, 123456.0, 999999.0})
+        for (int exponent = -12; exponent <= 12; ++exponent)
+            for (const double sign : {1.0, -1.0}) {
+                std::ostringstream text;
+                text << sign * digits << "e" << exponent;
+                values.push_back(std::stod(text.str()));
+            }
+    for (const double value : values) {
+        std::ostringstream old;
+        old.imbue(std::locale::classic());
+        old << value << ' ';
+        EXPECT_EQ(old.str(), written([&](std::ostream& o) { Serialize::writeDouble(value, o); })) << value;
+    }
+}
+
+TEST(SerializeFieldForms, EveryDoubleAndFloatReadsBackExactly)
+{
+    // Values of every size, spread over the bits of each type.
+    std::uint64_t state = 0x9e3779b97f4a7c15u;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t bits = next();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        float single;
+        const std::uint32_t singleBits = static_cast<std::uint32_t>(bits >> 32);
+        std::memcpy(&single, &singleBits, sizeof single);
+        if (!std::isfinite(value) || !std::isfinite(single))
+            continue;
+        std::istringstream in(written([&](std::ostream& o) {
+            Serialize::writeDouble(value, o);
+            Serialize::writeFloat(single, o);
+        }));
+        EXPECT_EQ(value, Serialize::readDouble(in)) << in.str();
+        EXPECT_EQ(single, Serialize::readFloat(in)) << in.str();
+        EXPECT_FALSE(in.fail()) << in.str();
+    }
+    // Read as a double and narrowed, these digits would give the float next
+    // to the one written.
+    std::istringstream in(written([](std::ostream& o) { Serialize::writeFloat(7.038531e-26f, o); }));
+    EXPECT_EQ(7.038531e-26f, Serialize::readFloat(in)) << in.str();
+}
+
 // The number conventions of a German desktop: decimal comma, grouped thousands.
 struct CommaDecimal : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }
@@ -100,14 +169,14 @@ TEST(SerializeFieldForms, NumbersIgnoreTheLocale)
     Serialize::writeDouble(0.8, out);
     Serialize::writeInt(12345, out);
     Serialize::writeDoubleVector({1234.5678}, out);
-    EXPECT_EQ("0.8 12345 1 1234.57 ", out.str());
+    EXPECT_EQ("0.8 12345 1 1234.5678 ", out.str());
     std::istringstream in(out.str());
     in.imbue(comma);
     EXPECT_DOUBLE_EQ(0.8, Serialize::readDouble(in));
     EXPECT_EQ(12345, Serialize::readInt(in));
     std::vector<double> values;
     Serialize::readDoubleVector(values, in);
-    EXPECT_EQ(std::vector<double>{1234.57}, values);
+    EXPECT_EQ(std::vector<double>{1234.5678}, values);
     EXPECT_FALSE(in.fail());
     std::locale::global(previous);
 }
