@@ -702,3 +702,49 @@ TEST_F(ProjectFileReplay, EveryViewOfTheRowLeftBehindOutlivesTheDeletedRows)
     frame->setProjectChanged(false);
     frame->closeProject();
 }
+
+TEST_F(ProjectFileReplay, RecordsWithItemsLeftOverAndChannelsAtAnotherRateAreRefused)
+{
+    const std::string good = readFile(file("every_view_kind.qvt"));
+    const EveryViewKind base(good);
+    struct Case {
+        std::string what;
+        std::string text;
+        std::string named;   // the record the message names
+    };
+    std::vector<Case> cases;
+    // One item more than its fields at the end of a record of every kind.
+    for (std::size_t i = 0; i + 1 < base.records.size(); ++i) {
+        EveryViewKind longer(good);
+        std::vector<std::string>& record = longer.records[i];
+        record.push_back("0");
+        cases.push_back({"an item after the fields of " + record[0] + " " + record[1], longer.text(),
+                         "\"" + record[0] + "\" record " + record[1]});
+    }
+    // "AudioLibObject id rate flag length name": a length shorter than the
+    // name leaves the name's rest on the line.
+    {
+        EveryViewKind shorter(good);
+        std::vector<std::string>& channel = shorter.record("AudioLibObject");
+        ASSERT_EQ(channel[2] + " " + channel[4] + " " + channel[5], "44100 7 first_L");
+        channel[4] = "5";
+        cases.push_back({"a channel name longer than its length", shorter.text(), "\"AudioLibObject\" record " + channel[1]});
+    }
+    for (const char* rate : {"0", "1", "7", "19", "48000", "99999999", "2147483647"}) {
+        EveryViewKind other(good);
+        std::vector<std::string>& channel = other.record("AudioLibObject", 1);
+        channel[2] = rate;
+        cases.push_back({std::string("a channel at ") + rate + " Hz", other.text(),
+                         "\"AudioLibObject\" record " + channel[1]});
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(file("damaged.qvt"), c.text);
+        log.clear();
+        EXPECT_FALSE(load(file("damaged.qvt")));
+        EXPECT_TRUE(log.contains(c.named, wxLOG_Error)) << log.errorsText();
+        EXPECT_EQ(frame->getProject(), nullptr);
+        EXPECT_TRUE(frame->getTrackRows().empty());
+    }
+}
