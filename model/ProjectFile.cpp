@@ -242,6 +242,9 @@ Project* readProject(std::istream& in, std::vector<ProjectTrack*>& rows, std::st
             rows.push_back(track);
         }
     }
+    // Only the line end may follow the rows; what stands after it is not read.
+    if (error.empty() && !Serialize::atLineEnd(in))
+        error = "the closing record \"MainFrame\" holds more than its rows";
     // Each track of the project has a row: one without would stay hidden and
     // still play.
     if (error.empty() && rows.size() != projectTracks.size())

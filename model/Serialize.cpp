@@ -475,6 +475,21 @@ void skipLine(std::istream& in)
     }
 }
 
+bool atLineEnd(std::istream& in)
+{
+    if (in.fail())
+        return false;
+    std::streambuf* buffer = in.rdbuf();
+    for (;;) {
+        const int c = buffer->sgetc();
+        if (c == std::char_traits<char>::eof() || c == '\n')
+            return true;
+        if (!isSpace(c))
+            return false;
+        buffer->sbumpc();
+    }
+}
+
 void registerObject(const Serializable* object)
 {
     const int id = static_cast<int>(oidMap.size());

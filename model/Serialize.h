@@ -86,6 +86,9 @@ Serializable* readRef(std::istream& in);
 Serializable* readOptionalRef(std::istream& in, const std::string& what);
 // Discards everything up to and including the next line feed.
 void skipLine(std::istream& in);
+// Passes over the blanks before the next line feed; true when the line feed
+// or the end of the stream follows them.
+bool atLineEnd(std::istream& in);
 
 // Enters an object not yet in oidMap with the next id (the map's size).
 // Callers test that the object is not yet registered.

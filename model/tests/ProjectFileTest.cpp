@@ -226,6 +226,8 @@ TEST_F(ProjectFileTest, DamagedFilesAreRefusedAndTheOpenProjectStays)
                                                          rulerVis + "MainFrame 1 1 \n"},
         {"an item after the last record's fields", projectRecord(0, "1 1", "2", "1") + ruler + "RulerVis 2 0 10 1 0 \n" +
                                                        "MainFrame 1 1 \n"},
+        {"a row more than the closing record counts", projectRecord(0, "1 1", "2", "1") + ruler + rulerVis +
+                                                           "MainFrame 1 1 1 \n"},
         {"MIDI channel out of range", projectRecord(0, "2 1 3", "2", "1") + ruler + rulerVis + "MidiTrack 3 4 Lead 2 4 \n" +
                                           "MidiDataTrack 4 1 200 0 1 false 0 \n" + "MainFrame 2 1 3 \n"},
     };
