@@ -104,6 +104,13 @@ std::vector<std::string> damagedForms(const std::string& text)
     return forms;
 }
 
+// A damaged form of a project and the record its refusal must name.
+struct RefusedForm {
+    std::string what;
+    std::string text;
+    std::string named;
+};
+
 class ProjectFileReplay : public ViewTest {
 protected:
     // The corpus in a folder of its own, so that saving writes no file of it.
@@ -119,6 +126,21 @@ protected:
         frame->setProjectChanged(false);
         frame->closeProject();
         return frame->loadProject(path);
+    }
+
+    // Each form is refused with an error naming its record, and leaves no
+    // project and no rows behind.
+    void expectRefused(const std::vector<RefusedForm>& forms)
+    {
+        for (const RefusedForm& form : forms) {
+            SCOPED_TRACE(form.what);
+            writeFile(file("damaged.qvt"), form.text);
+            log.clear();
+            EXPECT_FALSE(load(file("damaged.qvt")));
+            EXPECT_TRUE(log.contains(form.named, wxLOG_Error)) << log.errorsText();
+            EXPECT_EQ(frame->getProject(), nullptr);
+            EXPECT_TRUE(frame->getTrackRows().empty());
+        }
     }
 };
 
@@ -498,12 +520,7 @@ TEST_F(ProjectFileReplay, RecordsNamingAnotherRowsObjectsAreRefused)
     const std::string secondTake = base.id("AudioTrack", 1);
     ASSERT_EQ(base.record("MidiTrack", 0)[3], "Lead");
 
-    struct Case {
-        std::string what;
-        std::string text;
-        std::string named;   // the record the message names
-    };
-    std::vector<Case> cases;
+    std::vector<RefusedForm> cases;
     // Each kind of view on the first MIDI row naming the second as its track.
     for (const char* token : {"MidiTrackEditor", "NoteGrid", "MeterGrid", "YinVis", "BandAccents", "Drumtrans",
                               "Saliance2Visualisation"}) {
@@ -596,15 +613,7 @@ TEST_F(ProjectFileReplay, RecordsNamingAnotherRowsObjectsAreRefused)
                          "\"AudioDataTrack\" record " + orphan});
     }
 
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        writeFile(file("crossed.qvt"), c.text);
-        log.clear();
-        EXPECT_FALSE(load(file("crossed.qvt")));
-        EXPECT_TRUE(log.contains(c.named, wxLOG_Error)) << log.errorsText();
-        EXPECT_EQ(frame->getProject(), nullptr);
-        EXPECT_TRUE(frame->getTrackRows().empty());
-    }
+    expectRefused(cases);
     // The file the cases were made from opens.
     log.clear();
     EXPECT_TRUE(load(file("every_view_kind.qvt"))) << log.errorsText();
@@ -707,12 +716,7 @@ TEST_F(ProjectFileReplay, RecordsWithItemsLeftOverAndChannelsAtAnotherRateAreRef
 {
     const std::string good = readFile(file("every_view_kind.qvt"));
     const EveryViewKind base(good);
-    struct Case {
-        std::string what;
-        std::string text;
-        std::string named;   // the record the message names
-    };
-    std::vector<Case> cases;
+    std::vector<RefusedForm> cases;
     // One item more than its fields at the end of a record of every kind.
     for (std::size_t i = 0; i + 1 < base.records.size(); ++i) {
         EveryViewKind longer(good);
@@ -738,13 +742,5 @@ TEST_F(ProjectFileReplay, RecordsWithItemsLeftOverAndChannelsAtAnotherRateAreRef
                          "\"AudioLibObject\" record " + channel[1]});
     }
 
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        writeFile(file("damaged.qvt"), c.text);
-        log.clear();
-        EXPECT_FALSE(load(file("damaged.qvt")));
-        EXPECT_TRUE(log.contains(c.named, wxLOG_Error)) << log.errorsText();
-        EXPECT_EQ(frame->getProject(), nullptr);
-        EXPECT_TRUE(frame->getTrackRows().empty());
-    }
+    expectRefused(cases);
 }
