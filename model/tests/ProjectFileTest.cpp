@@ -419,7 +419,8 @@ TEST_F(ProjectFileTest, TimesPastAThousandSecondsComeBackExact)
 TEST_F(ProjectFileTest, AFiveHourAnalysisOverAGigabyteSavesAndOpens)
 {
     // Five hours at 172.265625 frames per second. All 36 bands of such an
-    // analysis write about 1.1 GB; one band holds the values this test checks,
+    // analysis write 1.1 GB and more (values of many digits write up to
+    // twice that); one band holds the values this test checks,
     // and a sparse tail after the closing record (never read, no disk space)
     // brings the file to that size without the test holding 900 MB of bands.
     const std::size_t frames = static_cast<std::size_t>(5 * 3600 * 172.265625);
