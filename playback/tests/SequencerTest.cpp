@@ -664,8 +664,9 @@ TEST_F(SequencerTest, AnUnreadableReportLeavesTheClockOnTheLastOne)
 // However short the loop, down to one sample, the clock takes each of the
 // audio's wraps as its count passes it, and no sooner, though the audio
 // makes hundreds in an output latency: the events of each pass go out and
-// its notes are switched off at its end. Also when the loop is set again
-// while short passes of the old one are mixed but not yet heard.
+// its notes are switched off at its end, and a tick that ends many passes
+// pauses once, not at each. Also when the loop is set again while short
+// passes of the old one are mixed but not yet heard.
 TEST_F(SequencerTest, ALoopOfAnyLengthHasEachWrapTakenAsTheClockReachesIt)
 {
     const PlaybackState& state = sequencer->playbackState();
@@ -697,7 +698,12 @@ TEST_F(SequencerTest, ALoopOfAnyLengthHasEachWrapTakenAsTheClockReachesIt)
             const std::uint64_t wrapsBefore = sequencer->getLoopWraps();
             std::uint64_t reached = 0;
             bool counted = true;
+            int pauses = sequencer->sweepPauses;
             const auto check = [&] {
+                // A tick's sweeps pause once for the one channel with notes,
+                // however many passes it ends.
+                EXPECT_LE(sequencer->sweepPauses - pauses, 1);
+                pauses = sequencer->sweepPauses;
                 if (!counted)
                     return;   // once is enough to tell
                 // The audio's wraps at or before the clock's count.
