@@ -255,9 +255,9 @@ bool Sequencer::readTimeline(PlaybackState::Timeline& line)
     return playback_->readTimeline(line);
 }
 
-// A report that cannot be read leaves the one before: a block behind at most,
-// and the wraps the clock took are in it, so the clock goes on from it.
-// Nothing read would put the clock where the audio went without wrapping.
+// A report that cannot be read leaves the one read before, which holds every
+// wrap the clock has taken: the clock goes on from it. (One of no wraps would
+// put the clock where the audio would be had it never wrapped.)
 const PlaybackState::Timeline& Sequencer::timeline()
 {
     PlaybackState::Timeline line;

@@ -178,7 +178,7 @@ public:
     // tick, with no wait; a loop shorter than a tick has each of its wraps
     // taken so, as the clock's count passes it. When the report cannot be
     // read (the callback was pre-empted while writing it) the clock goes on
-    // from the last one read, which is at most a block older. A clock at the loop end that the audio has not
+    // from the last one read. A clock at the loop end that the audio has not
     // wrapped for (it plays past the end: the loop was set behind it) seeks to
     // the loop start; one ahead of what the audio has mixed waits there for it.
     //
