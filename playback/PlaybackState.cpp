@@ -84,27 +84,71 @@ std::int64_t PlaybackState::requestSeek(std::uint32_t ticket, std::uint32_t posi
     return prepare ? prepared.mixing.origin : position;
 }
 
+void PlaybackState::Timeline::addWrap(std::int64_t at, std::uint32_t start, std::uint32_t end)
+{
+    if (runs > 0) {
+        const WrapRun& last = history[static_cast<std::size_t>((runs - 1) % wrapHistory)];
+        if (last.start == start && last.end == end) {
+            ++wraps;
+            return;
+        }
+    }
+    history[static_cast<std::size_t>(runs % wrapHistory)] = {wraps, at, start, end};
+    ++runs;
+    ++wraps;
+}
+
+// Run r holds the wraps from its first to the next run's first. Wraps older
+// than the oldest run kept (more runs came than are kept) are taken as that
+// run's, a loop that short as far back as they go.
+PlaybackState::Wrap PlaybackState::Timeline::wrap(std::uint64_t k) const
+{
+    const std::uint64_t oldest = runs - std::min<std::uint64_t>(runs, wrapHistory);
+    for (std::uint64_t r = runs; r > oldest; --r) {
+        const WrapRun& run = history[static_cast<std::size_t>((r - 1) % wrapHistory)];
+        if (run.first <= k || r - 1 == oldest) {
+            const std::int64_t length = static_cast<std::int64_t>(run.end) - run.start;
+            const std::int64_t passes = run.first <= k ? static_cast<std::int64_t>(k - run.first)
+                                                       : -static_cast<std::int64_t>(run.first - k);
+            return {run.at + passes * length, run.start, run.end};
+        }
+    }
+    return {};
+}
+
+bool PlaybackState::Timeline::lastWrap(double at, Wrap& wrap) const
+{
+    const std::uint64_t oldest = runs - std::min<std::uint64_t>(runs, wrapHistory);
+    for (std::uint64_t r = runs; r > oldest; --r) {
+        const WrapRun& run = history[static_cast<std::size_t>((r - 1) % wrapHistory)];
+        const double length = static_cast<double>(run.end) - run.start;
+        const double since = at - static_cast<double>(run.at);
+        std::uint64_t k;
+        if (since >= 0.0) {
+            const std::uint64_t next = r == runs ? wraps : history[static_cast<std::size_t>(r % wrapHistory)].first;
+            const double passes = std::floor(since / length);
+            k = passes < static_cast<double>(next - run.first - 1) ? run.first + static_cast<std::uint64_t>(passes)
+                                                                    : next - 1;
+        } else if (r - 1 == oldest && run.first > 0) {
+            const double back = std::ceil(-since / length);
+            if (back > static_cast<double>(run.first))
+                return false;
+            k = run.first - static_cast<std::uint64_t>(back);
+        } else {
+            continue;
+        }
+        wrap = this->wrap(k);
+        return true;
+    }
+    return false;
+}
+
 double PlaybackState::Timeline::positionAt(double count, double sampleRate) const
 {
     const double at = count * sampleRate;
-    const int kept = std::min(wraps, wrapHistory);
-    for (int k = wraps - 1; k >= wraps - kept; --k) {
-        const Wrap& wrap = history[static_cast<std::size_t>(k % wrapHistory)];
-        if (wrap.at <= at)
-            return (wrap.start + (at - static_cast<double>(wrap.at))) / sampleRate;
-    }
-    if (wraps > kept) {
-        // Before the oldest wrap kept: a loop that short repeated as that one
-        // did.
-        const Wrap& wrap = history[static_cast<std::size_t>((wraps - kept) % wrapHistory)];
-        const double length = static_cast<double>(wrap.end) - wrap.start;
-        if (length > 0.0) {
-            double into = std::fmod(at - static_cast<double>(wrap.at), length);
-            if (into < 0.0)
-                into += length;
-            return (wrap.start + into) / sampleRate;
-        }
-    }
+    Wrap last;
+    if (lastWrap(at, last))
+        return (last.start + (at - static_cast<double>(last.at))) / sampleRate;
     return (static_cast<double>(origin) + at) / sampleRate;
 }
 
@@ -120,11 +164,12 @@ void PlaybackState::publishTimeline(const Timeline& timeline)
     reportOrigin.store(timeline.origin, std::memory_order_relaxed);
     reportMixed.store(timeline.mixed, std::memory_order_relaxed);
     reportWraps.store(timeline.wraps, std::memory_order_relaxed);
-    for (int k = 0; k < wrapHistory; ++k) {
-        const Wrap& wrap = timeline.history[static_cast<std::size_t>(k)];
-        reportWrapAt[static_cast<std::size_t>(k)].store(wrap.at, std::memory_order_relaxed);
-        reportWrapBounds[static_cast<std::size_t>(k)].store(packLoop(wrap.start, wrap.end),
-                                                            std::memory_order_relaxed);
+    reportRuns.store(timeline.runs, std::memory_order_relaxed);
+    for (std::size_t k = 0; k < wrapHistory; ++k) {
+        const WrapRun& run = timeline.history[k];
+        reportRunFirst[k].store(run.first, std::memory_order_relaxed);
+        reportRunAt[k].store(run.at, std::memory_order_relaxed);
+        reportRunBounds[k].store(packLoop(run.start, run.end), std::memory_order_relaxed);
     }
     reportSequence.store(sequence + 2, std::memory_order_release);
 }
@@ -142,12 +187,14 @@ bool PlaybackState::readTimeline(Timeline& timeline) const
         timeline.origin = reportOrigin.load(std::memory_order_relaxed);
         timeline.mixed = reportMixed.load(std::memory_order_relaxed);
         timeline.wraps = reportWraps.load(std::memory_order_relaxed);
-        for (int k = 0; k < wrapHistory; ++k) {
-            Wrap& wrap = timeline.history[static_cast<std::size_t>(k)];
-            wrap.at = reportWrapAt[static_cast<std::size_t>(k)].load(std::memory_order_relaxed);
-            const std::uint64_t bounds = reportWrapBounds[static_cast<std::size_t>(k)].load(std::memory_order_relaxed);
-            wrap.start = loopStart(bounds);
-            wrap.end = loopEnd(bounds);
+        timeline.runs = reportRuns.load(std::memory_order_relaxed);
+        for (std::size_t k = 0; k < wrapHistory; ++k) {
+            WrapRun& run = timeline.history[k];
+            run.first = reportRunFirst[k].load(std::memory_order_relaxed);
+            run.at = reportRunAt[k].load(std::memory_order_relaxed);
+            const std::uint64_t bounds = reportRunBounds[k].load(std::memory_order_relaxed);
+            run.start = loopStart(bounds);
+            run.end = loopEnd(bounds);
         }
         std::atomic_thread_fence(std::memory_order_acquire);
         if (reportSequence.load(std::memory_order_relaxed) == before)
@@ -184,10 +231,8 @@ std::int64_t PlaybackState::mixLooped(std::int64_t position, int n, float* left,
         position += count;
         if (wraps) {
             position = start;
-            Timeline& mixing = cursor.mixing;
-            mixing.history[static_cast<std::size_t>(mixing.wraps % wrapHistory)] = {
-                mixing.mixed + done, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)};
-            ++mixing.wraps;
+            cursor.mixing.addWrap(cursor.mixing.mixed + done, static_cast<std::uint32_t>(start),
+                                  static_cast<std::uint32_t>(end));
             // A loop shorter than the fade would cross-fade with itself.
             cursor.tailAt = end;
             cursor.tailDone = 0;

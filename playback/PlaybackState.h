@@ -15,8 +15,8 @@
 // Every seek starts a count of the project samples mixed from its origin
 // (the place the mixing began, its lead-in included). The callback reports
 // after every block, through a sequence lock it never waits on, what it
-// mixed since its seek: the origin, the count, and the loop wraps it made
-// with the count at each and the bounds it used (Timeline). The count runs on
+// mixed since its seek: the origin, the count, and the loop wraps it made,
+// each with its count and the bounds it used (Timeline). The count runs on
 // straight through wraps, and a loop changed later does not alter what was
 // mixed: the scheduler keeps its clock on that count and reads the project
 // position from the wraps the audio really made. Beside
@@ -98,16 +98,39 @@ struct PlaybackState {
         std::uint32_t start = 0;
         std::uint32_t end = 0;
     };
-    // The wraps a timeline keeps: the scheduler needs those of the last
-    // output latency and block; a shorter loop repeats as the oldest kept.
+    // Wraps in a row at the same bounds: the run's first is wrap number
+    // first, after at samples mixed, and each of the others comes one loop
+    // (end - start) after the one before. Between two wraps the mixing runs
+    // from the first's start to the second's end, so a loop of any length
+    // keeps its wraps in one entry for as long as it is not changed.
+    struct WrapRun {
+        std::uint64_t first = 0;
+        std::int64_t at = 0;
+        std::uint32_t start = 0;
+        std::uint32_t end = 0;
+    };
+    // The runs a timeline keeps: the scheduler needs those of the last output
+    // latency and block, which only a loop changed at nearly every block
+    // outruns; the wraps of older runs repeat the oldest kept.
     static constexpr int wrapHistory = 16;
     // What a run of mixing did since its seek, as the callback reports it.
     struct Timeline {
         std::uint32_t ticket = 0;
         std::int64_t origin = 0;   // project sample the mixing began at
         std::int64_t mixed = 0;    // samples mixed since
-        int wraps = 0;             // wraps made since; history[k % wrapHistory]
-        std::array<Wrap, wrapHistory> history{};
+        // Wraps made since, and the runs they make; run r is
+        // history[r % wrapHistory]. A one-sample loop takes 13 million years
+        // to count past 64 bits.
+        std::uint64_t wraps = 0;
+        std::uint64_t runs = 0;
+        std::array<WrapRun, wrapHistory> history{};
+        // Counts the wrap made after at samples mixed.
+        void addWrap(std::int64_t at, std::uint32_t start, std::uint32_t end);
+        // Wrap number k (below wraps); one of a run no longer kept is taken
+        // as the oldest kept run's.
+        Wrap wrap(std::uint64_t k) const;
+        // The last wrap made after at most at samples; false when none was.
+        bool lastWrap(double at, Wrap& wrap) const;
         // The project position (seconds) of the sample mixed after count
         // samples (seconds of the count) since the origin.
         double positionAt(double count, double sampleRate) const;
@@ -201,7 +224,9 @@ private:
     std::atomic<std::uint32_t> reportTicket{0};
     std::atomic<std::int64_t> reportOrigin{0};
     std::atomic<std::int64_t> reportMixed{0};
-    std::atomic<int> reportWraps{0};
-    std::array<std::atomic<std::int64_t>, wrapHistory> reportWrapAt{};
-    std::array<std::atomic<std::uint64_t>, wrapHistory> reportWrapBounds{};
+    std::atomic<std::uint64_t> reportWraps{0};
+    std::atomic<std::uint64_t> reportRuns{0};
+    std::array<std::atomic<std::uint64_t>, wrapHistory> reportRunFirst{};
+    std::array<std::atomic<std::int64_t>, wrapHistory> reportRunAt{};
+    std::array<std::atomic<std::uint64_t>, wrapHistory> reportRunBounds{};
 };

@@ -245,18 +245,25 @@ void Sequencer::requestSeek(double samples, bool prepare, bool fadeOut)
     clockCount_ = targetCount_;
     wrapFloor_ = -std::numeric_limits<double>::infinity();
     playback_->clockCount.store(clockCount_);
+    report_ = PlaybackState::Timeline();
+    report_.ticket = seekTicket_;
+    report_.origin = seekOrigin_;
 }
 
-PlaybackState::Timeline Sequencer::timeline() const
+bool Sequencer::readTimeline(PlaybackState::Timeline& line)
+{
+    return playback_->readTimeline(line);
+}
+
+// A report that cannot be read leaves the one read before, which holds every
+// wrap the clock has taken: the clock goes on from it. (One of no wraps would
+// put the clock where the audio would be had it never wrapped.)
+const PlaybackState::Timeline& Sequencer::timeline()
 {
     PlaybackState::Timeline line;
-    if (playback_->reportedSeek.load() == seekTicket_ && playback_->readTimeline(line) &&
-        line.ticket == seekTicket_)
-        return line;
-    line = PlaybackState::Timeline();
-    line.ticket = seekTicket_;
-    line.origin = seekOrigin_;
-    return line;
+    if (playback_->reportedSeek.load() == seekTicket_ && readTimeline(line) && line.ticket == seekTicket_)
+        report_ = line;
+    return report_;
 }
 
 bool Sequencer::audioCount(double now, double& seconds) const

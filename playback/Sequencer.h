@@ -103,7 +103,7 @@ public:
     void clearLoop();
     bool isLooping() const { return loopOn_; }
     // Loop wraps the clock has made since the engine was made.
-    int getLoopWraps() const { return loopWraps_; }
+    std::uint64_t getLoopWraps() const { return loopWraps_; }
     double getLoopStart() const { return loopStart_; }
     double getLoopEnd() const { return loopEnd_; }
 
@@ -175,7 +175,10 @@ public:
     // heard cannot put the clock a loop away from the audio. When the clock
     // reaches the count of a wrap it sends the events up to that wrap's end,
     // switches the sounding notes off and goes on from its start in the same
-    // tick, with no wait. A clock at the loop end that the audio has not
+    // tick, with no wait; a loop shorter than a tick has each of its wraps
+    // taken so, as the clock's count passes it. When the report cannot be
+    // read (the callback was pre-empted while writing it) the clock goes on
+    // from the last one read. A clock at the loop end that the audio has not
     // wrapped for (it plays past the end: the loop was set behind it) seeks to
     // the loop start; one ahead of what the audio has mixed waits there for it.
     //
@@ -215,6 +218,9 @@ protected:
     virtual void closeStream();
     // The pause after a channel of a notes-off sweep; tests count them.
     virtual void sweepPause();
+    // The callback's latest report; false when it was being rewritten for
+    // every try. Tests make it fail.
+    virtual bool readTimeline(PlaybackState::Timeline& line);
     void setOutputLatency(double seconds) { outputLatency_ = seconds; }
 
 private:
@@ -232,10 +238,12 @@ private:
     // (seconds), once the block of that seek has reported (NaN on a stream
     // that gives no time).
     bool audioCount(double now, double& seconds) const;
-    // The callback's report for the latest seek; one with only the seek's
-    // origin while none has come.
-    PlaybackState::Timeline timeline() const;
+    // The callback's report for the latest seek: the last one read; one with
+    // only the seek's origin while none has come.
+    const PlaybackState::Timeline& timeline();
     void sendMidiEvents();
+    // The sweep of notesOff, with the pause after each channel or without.
+    void switchOffSounding(bool pause);
     bool sendMessage(const std::vector<unsigned char>& message);
     void reportMissingMidiPort();
 
@@ -269,9 +277,11 @@ private:
     // The audio's loop wraps since the latest seek that the clock has
     // followed, and the count of the last: the pull never takes it back
     // over one.
-    int wrapsTaken_ = 0;
+    std::uint64_t wrapsTaken_ = 0;
     double wrapFloor_ = 0.0;
-    int loopWraps_ = 0;
+    std::uint64_t loopWraps_ = 0;
+    // The last report read of the latest seek.
+    PlaybackState::Timeline report_;
     int inputDevice_ = -1;
     int outputDevice_ = -1;
     void* stream_ = nullptr;       // PaStream

@@ -94,18 +94,15 @@ void Sequencer::tick()
 
     const PlaybackState::Timeline line = timeline();
     const double sampleRate = playback.sampleRate;
-    // The wraps the audio made up to the clock's count, with the bounds it
-    // wrapped at, whatever the loop is now: the events up to the end, the
-    // notes of this pass off, and on from the start.
-    if (line.wraps - wrapsTaken_ > PlaybackState::wrapHistory) {
-        // A loop so short that it wrapped more often than the report keeps
-        // since the last tick: those passes are gone by.
-        loopWraps_ += line.wraps - PlaybackState::wrapHistory - wrapsTaken_;
-        wrapsTaken_ = line.wraps - PlaybackState::wrapHistory;
-    }
+    // The wraps the audio made up to the clock's count, each with the bounds
+    // it wrapped at, whatever the loop is now: the events up to the end, the
+    // notes of this pass off, and on from the start. A loop shorter than a
+    // tick makes several; the passes between them are gone by at once, and
+    // their sweeps do not pause (a pause per pass would hold the scheduler up
+    // longer than the passes last).
+    bool firstSweep = true;
     while (wrapsTaken_ < line.wraps) {
-        const PlaybackState::Wrap& wrap =
-            line.history[static_cast<std::size_t>(wrapsTaken_ % PlaybackState::wrapHistory)];
+        const PlaybackState::Wrap wrap = line.wrap(wrapsTaken_);
         const double at = static_cast<double>(wrap.at) / sampleRate;
         if (at > count)
             break;
@@ -114,7 +111,8 @@ void Sequencer::tick()
         wrapFloor_ = at;
         playback.time.store(wrap.end / sampleRate);
         sendMidiEvents();
-        notesOff();
+        switchOffSounding(firstSweep);
+        firstSweep = false;
         playback.previousTime = wrap.start / sampleRate;
         sentUntil_ = playback.previousTime;
     }
@@ -232,6 +230,11 @@ void Sequencer::sweepPause()
 // which no tick runs, and the first notes after a wrap would come that late).
 void Sequencer::notesOff()
 {
+    switchOffSounding(true);
+}
+
+void Sequencer::switchOffSounding(bool pause)
+{
     for (int channel = 0; channel < 16; ++channel) {
         bool sent = false;
         for (int pitch = 0; pitch < 128; ++pitch) {
@@ -242,7 +245,7 @@ void Sequencer::notesOff()
                 return;   // the notes not reached stay marked
             sent = true;
         }
-        if (sent)
+        if (sent && pause)
             sweepPause();
     }
 }

@@ -63,6 +63,33 @@ protected:
     void seek(std::uint32_t position) { state.requestSeek(++tickets, position, true); }
     std::uint32_t tickets = 0;
 
+    // The samples of the block just played (at rate 1, where the bypass hands
+    // the mix of a ramp track back sample for sample), the block's first
+    // mixed after before samples, that lie where the report puts them; from
+    // the block's sample from on, leaving out those a cross-fade blends.
+    // Returns how many were checked.
+    int expectWhereTheReportSays(const PlaybackState::Timeline& line, std::int64_t before, int from = 0)
+    {
+        const int fade = TimeStretcher::fadeLength;
+        int checked = 0;
+        for (int k = from; k < static_cast<int>(frames); ++k) {
+            const std::int64_t at = before + k;
+            PlaybackState::Wrap wrap;
+            if (line.lastWrap(static_cast<double>(at), wrap) && wrap.end - wrap.start >= static_cast<std::uint32_t>(fade) &&
+                at - wrap.at < fade)
+                continue;
+            // Asked for the middle of the sample: a loop of one sample puts
+            // a whole pass in the span of one.
+            const auto position =
+                static_cast<std::int64_t>(std::floor(line.positionAt((at + 0.5) / 44100.0, 44100.0) * 44100.0));
+            EXPECT_NEAR(output[2 * k] * 2.0f * 32767.0f, ramp(position), 0.01f) << "sample " << k;
+            if (std::fabs(output[2 * k] * 2.0f * 32767.0f - ramp(position)) > 0.01f)
+                return -1;   // one is enough to tell
+            ++checked;
+        }
+        return checked;
+    }
+
     TempDir dir;
     FakeHost host;
     std::unique_ptr<Project> project;
@@ -213,7 +240,7 @@ TEST_F(AudioCallback, TheLoopWrapsAtItsEndSampleInsideTheBlock)
     run();
     // 1000 samples of this pass, then the next from the loop start.
     EXPECT_EQ(state.samplePosition.load(), start + 4096 - 1000);
-    EXPECT_EQ(static_cast<unsigned>(state.callback.mixing.wraps), 1u);
+    EXPECT_EQ(state.callback.mixing.wraps, 1u);
     for (int k = 0; k < 1000; ++k)
         ASSERT_NEAR(output[2 * k], sample(end - 1000 + k), 1e-6f) << k;
     std::vector<float> fresh(fade), old(fade);
@@ -240,7 +267,7 @@ TEST_F(AudioCallback, TheLoopWrapsAtItsEndSampleInsideTheBlock)
         EXPECT_EQ(state.samplePosition.load(), end - 7u);
         run();
         EXPECT_EQ(state.samplePosition.load(), start + n - 7u);
-        EXPECT_EQ(static_cast<unsigned>(state.callback.mixing.wraps), 1u);
+        EXPECT_EQ(state.callback.mixing.wraps, 1u);
     }
 }
 
@@ -271,40 +298,33 @@ TEST_F(AudioCallback, TheReportSaysWhereEverySampleCameFrom)
         ASSERT_TRUE(state.readTimeline(line));
         ASSERT_EQ(line.ticket, tickets);
         ASSERT_EQ(line.mixed - before, 4096);
-        for (int k = block == 0 ? fade : 0; k < 4096; ++k) {
-            const std::int64_t at = before + k;
-            bool blended = false;
-            for (int w = 0; w < line.wraps; ++w)
-                blended |= at >= line.history[w].at && at < line.history[w].at + fade;
-            if (blended)
-                continue;
-            const auto position = static_cast<std::int64_t>(std::lround(line.positionAt(at / 44100.0, 44100.0) * 44100.0));
-            ASSERT_NEAR(output[2 * k] * 2.0f * 32767.0f, ramp(position), 0.01f) << "block " << block << " sample " << k;
-            ++checked;
-        }
+        const int placed = expectWhereTheReportSays(line, before, block == 0 ? fade : 0);
+        ASSERT_GE(placed, 0) << "block " << block;
+        checked += placed;
     }
     // The wraps: at the first end, then twice at the moved loop's end.
-    ASSERT_EQ(line.wraps, 3);
-    EXPECT_EQ(line.history[0].at, 52000 - line.origin);
-    EXPECT_EQ(line.history[0].start, 44100u);
-    EXPECT_EQ(line.history[1].end, 70000u);
-    EXPECT_EQ(line.history[1].at - line.history[0].at, 70000 - 44100);
-    EXPECT_EQ(line.history[2].at - line.history[1].at, 70000 - 60000);
+    ASSERT_EQ(line.wraps, 3u);
+    EXPECT_EQ(line.wrap(0).at, 52000 - line.origin);
+    EXPECT_EQ(line.wrap(0).start, 44100u);
+    EXPECT_EQ(line.wrap(1).end, 70000u);
+    EXPECT_EQ(line.wrap(1).at - line.wrap(0).at, 70000 - 44100);
+    EXPECT_EQ(line.wrap(2).at - line.wrap(1).at, 70000 - 60000);
     EXPECT_EQ(checked, 12 * 4096 - 4 * fade);   // the seek and three wraps
 }
 
 // The position a timeline gives for a count: from the origin until the first
-// wrap, from each wrap's start after it; before the oldest wrap it keeps, a
-// loop that short repeated as that one did.
+// wrap, from each wrap's start after it, whether the wraps are kept one by
+// one or as a run at the same bounds; before the oldest run it keeps, a loop
+// that short repeated as that one did.
 TEST(PlaybackTimeline, PositionOfACount)
 {
     PlaybackState::Timeline line;
     line.origin = -100;
     EXPECT_DOUBLE_EQ(line.positionAt(0.0, 1.0), -100.0);
     EXPECT_DOUBLE_EQ(line.positionAt(250.0, 1.0), 150.0);
-    line.wraps = 2;
-    line.history[0] = {300, 50, 200};   // mixed 300 from -100: reached 200, on from 50
-    line.history[1] = {500, 70, 250};   // reached 250 (the loop's end moved), on from 70
+    line.addWrap(300, 50, 200);   // mixed 300 from -100: reached 200, on from 50
+    line.addWrap(500, 70, 250);   // reached 250 (the loop's end moved), on from 70
+    EXPECT_EQ(line.runs, 2u);
     const struct {
         double count, position;
     } cases[] = {{299.5, 199.5}, {300.0, 50.0}, {499.0, 249.0}, {500.0, 70.0}, {900.0, 470.0}};
@@ -312,16 +332,107 @@ TEST(PlaybackTimeline, PositionOfACount)
         EXPECT_DOUBLE_EQ(line.positionAt(c.count, 1.0), c.position) << c.count;
     EXPECT_DOUBLE_EQ(line.positionAt(1.5, 100.0), 0.5);   // seconds at 100 samples a second
 
-    // A loop of 10 samples from 20 that wrapped 40 times: the history holds
-    // the last 16, and counts before them fold into the loop.
+    // A loop of 10 samples from 20 that wrapped 40 times: one run.
     PlaybackState::Timeline shortLoop;
     shortLoop.origin = 25;
     for (int w = 0; w < 40; ++w)
-        shortLoop.history[static_cast<std::size_t>(w % PlaybackState::wrapHistory)] = {5 + 10 * w, 20, 30};
-    shortLoop.wraps = 40;
-    EXPECT_DOUBLE_EQ(shortLoop.positionAt(5.0 + 10 * 39 + 3, 1.0), 23.0);
-    EXPECT_DOUBLE_EQ(shortLoop.positionAt(5.0 + 10 * 30 + 4, 1.0), 24.0);
-    EXPECT_DOUBLE_EQ(shortLoop.positionAt(5.0 + 10 * 2 + 6, 1.0), 26.0);
+        shortLoop.addWrap(5 + 10 * w, 20, 30);
+    EXPECT_EQ(shortLoop.runs, 1u);
+    EXPECT_EQ(shortLoop.wraps, 40u);
+    EXPECT_EQ(shortLoop.wrap(39).at, 395);
+    const struct {
+        double count, position;
+    } shortCases[] = {{398.0, 23.0}, {309.0, 24.0}, {31.0, 26.0}, {4.0, 29.0}, {408.0, 33.0}};
+    for (const auto& c : shortCases)
+        EXPECT_DOUBLE_EQ(shortLoop.positionAt(c.count, 1.0), c.position) << c.count;
+
+    // The loop moved on by a sample every third wrap, for 20 runs: the four
+    // oldest are no longer kept, and their counts fold into the oldest kept.
+    PlaybackState::Timeline moving;
+    moving.origin = 0;
+    std::vector<PlaybackState::Wrap> made;
+    std::int64_t at = 0, from = 0;
+    for (std::uint32_t r = 0; r < 20; ++r) {
+        for (int j = 0; j < 3; ++j) {
+            const std::uint32_t start = 100 + r, end = 110 + r;
+            at += end - from;   // mixed from the last start to this end
+            from = start;
+            moving.addWrap(at, start, end);
+            made.push_back({at, start, end});
+        }
+    }
+    ASSERT_EQ(moving.wraps, 60u);
+    EXPECT_EQ(moving.runs, 20u);
+    for (std::uint64_t k = 12; k < 60; ++k) {
+        EXPECT_EQ(moving.wrap(k).at, made[k].at) << k;
+        EXPECT_EQ(moving.wrap(k).start, made[k].start) << k;
+        EXPECT_DOUBLE_EQ(moving.positionAt(made[k].at + 4.5, 1.0), made[k].start + 4.5) << k;
+    }
+    const PlaybackState::Wrap& oldestKept = made[12];
+    EXPECT_EQ(moving.wrap(10).at, oldestKept.at - 20);
+    EXPECT_DOUBLE_EQ(moving.positionAt(oldestKept.at - 3.0, 1.0), oldestKept.start + 7.0);
+    EXPECT_DOUBLE_EQ(moving.positionAt(oldestKept.at - 13.0, 1.0), oldestKept.start + 7.0);
+}
+
+// However short the loop, down to one sample, every sample lies where the
+// report puts it: a block of such a loop wraps hundreds of times, which the
+// report keeps as one run while the loop stays, through loops set again
+// after every block, more of them than the report keeps runs of.
+TEST_F(AudioCallback, TheReportPlacesEverySampleOfAShortLoop)
+{
+    addTrack(44100 * 2, ramp);
+    const int lengths[] = {1, 7, 3, 300, 2, 129, 1, 64};
+    const auto loopOfBlock = [&](int block) {
+        const auto start = static_cast<std::uint32_t>(1000 + 3000 * block);
+        state.loop.store(PlaybackState::packLoop(start, start + lengths[block % 8]));
+    };
+    loopOfBlock(0);
+    seek(500);
+    PlaybackState::Timeline line;
+    for (int block = 0; block < 20; ++block) {
+        SCOPED_TRACE(testing::Message() << "block " << block);
+        // Each loop ends beyond the one before: the block plays on to its end
+        // and wraps there.
+        if (block > 0)
+            loopOfBlock(block);
+        const std::int64_t before = block == 0 ? 0 : line.mixed;
+        const std::uint64_t wrapsBefore = line.wraps;
+        run();
+        ASSERT_TRUE(state.readTimeline(line));
+        EXPECT_GT(line.wraps - wrapsBefore, lengths[block % 8] < 10 ? 100u : 0u);
+        ASSERT_GT(expectWhereTheReportSays(line, before, block == 0 ? TimeStretcher::fadeLength : 0), 0);
+    }
+    EXPECT_EQ(line.runs, 20u);
+}
+
+// The wrap count runs on past 2^31 and 2^32, which a loop of one sample
+// reaches in 13.5 and 27 hours: the report carries it whole and places every
+// sample.
+TEST_F(AudioCallback, TheWrapCountRunsOnPast32Bits)
+{
+    addTrack(44100, ramp);
+    for (const std::uint64_t from : {std::uint64_t{0x7fffffff} - 2, std::uint64_t{0xffffffff} - 2}) {
+        SCOPED_TRACE(from);
+        seek(1000);
+        state.loop.store(PlaybackState::packLoop(3000, 3007));
+        run();
+        // As if the loop had wrapped that many times more.
+        ASSERT_EQ(state.callback.mixing.runs, 1u);
+        state.callback.mixing.wraps += from;
+        state.callback.mixing.history[0].first += from;
+        PlaybackState::Timeline line;
+        ASSERT_TRUE(state.readTimeline(line));
+        for (int block = 0; block < 3; ++block) {
+            const std::int64_t before = line.mixed;
+            run();
+            ASSERT_TRUE(state.readTimeline(line));
+            ASSERT_GT(expectWhereTheReportSays(line, before), 0) << "block " << block;
+        }
+        // From the first wrap at the loop's end on, one every 7 samples.
+        const std::int64_t first = 3007 - line.origin;
+        EXPECT_EQ(line.wraps - from, static_cast<std::uint64_t>((line.mixed - first) / 7 + 1));
+        EXPECT_EQ(line.wrap(line.wraps - 1).at, first + static_cast<std::int64_t>(line.wraps - from - 1) * 7);
+    }
 }
 
 // The level holds across a loop wrap and across a seek at every rate: the
@@ -362,7 +473,7 @@ TEST_F(AudioCallback, TheLevelHoldsAcrossAWrapAndASeek)
         std::vector<float> played;
         for (int b = 0; b < 12; ++b) {
             if (b == 8) {
-                ASSERT_GE(static_cast<unsigned>(state.callback.mixing.wraps), 3u);
+                ASSERT_GE(state.callback.mixing.wraps, 3u);
                 state.loop.store(0);
                 seek(44100 * 6);
             }
@@ -509,7 +620,7 @@ TEST_F(AudioCallback, SeekAndWrapBlocksStretchNoMoreThanANormalBlock)
             run();
             EXPECT_LE(state.stretcher->transformCount() - before, most) << "block " << i;
         }
-        EXPECT_GE(static_cast<unsigned>(state.callback.mixing.wraps), 3u);
+        EXPECT_GE(state.callback.mixing.wraps, 3u);
     }
 }
 

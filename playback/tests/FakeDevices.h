@@ -86,8 +86,19 @@ public:
     bool timed = true;
 
     int sweepPauses = 0;
+    // Reads of the callback's report that give up, as when the callback is
+    // pre-empted inside its write at every try.
+    int unreadableReports = 0;
 
 protected:
+    bool readTimeline(PlaybackState::Timeline& line) override
+    {
+        if (unreadableReports > 0) {
+            --unreadableReports;
+            return false;
+        }
+        return Sequencer::readTimeline(line);
+    }
     double streamTime() override
     {
         ++streamTimeReads;

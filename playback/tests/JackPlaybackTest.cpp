@@ -204,25 +204,25 @@ TEST_F(JackPlayback, ALoopShorterThanTheLatencyDoesNotThrash)
 {
     sequencer->setLoop(1.0, 1.05);
     sequencer->seek(1.0);
-    const int wrapsBefore = sequencer->getLoopWraps();
+    const std::uint64_t wrapsBefore = sequencer->getLoopWraps();
     sequencer->play();
     ASSERT_TRUE(sequencer->isStreamOpen());
     ASSERT_GT(sequencer->getOutputLatency(), 0.05);
-    const int wanted = 8;
+    const std::uint64_t wanted = 8;
     bool waitedAfterAWrap = false;
     EXPECT_TRUE(runUntil([&] {
         waitedAfterAWrap |= sequencer->getLoopWraps() > wrapsBefore && !sequencer->isPlaying();
         return sequencer->getLoopWraps() - wrapsBefore >= wanted;
     })) << sequencer->getLoopWraps() - wrapsBefore << " wraps";
     sequencer->stop();
-    const int wraps = sequencer->getLoopWraps() - wrapsBefore;
+    const std::uint64_t wraps = sequencer->getLoopWraps() - wrapsBefore;
     ASSERT_GE(wraps, wanted);
     EXPECT_FALSE(waitedAfterAWrap) << "a wrap sought the loop start";
 
     const std::vector<JackRecorder::Note> notes = notesSentSoFar();
     if (gapInRecording())
         GTEST_SKIP() << gapMessage;
-    int loopStarts = 0;
+    std::uint64_t loopStarts = 0;
     for (const JackRecorder::Note& n : notes)
         loopStarts += n.status == 0x90 && n.pitch == 62 && n.velocity == 100;
     // The first pass, from the seek, sends it too.

@@ -501,16 +501,16 @@ TEST_F(SequencerTest, TheClockFollowsAWrapMadeBeforeTheLoopWentOff)
     sequencer->seek(3.7);
     playUntilLocked();
     const PlaybackState& state = sequencer->playbackState();
-    for (int i = 0; i < 200 && static_cast<unsigned>(state.callback.mixing.wraps) == 0; ++i)
+    for (int i = 0; i < 200 && state.callback.mixing.wraps == 0; ++i)
         playFor(0.006);
-    ASSERT_GT(static_cast<unsigned>(state.callback.mixing.wraps), 0u);
+    ASSERT_GT(state.callback.mixing.wraps, 0u);
     ASSERT_LT(sequencer->getTime(), 4.0);
     sequencer->clearLoop();
     playFor(0.5);
     EXPECT_EQ(sequencer->getState(), Sequencer::Playing);
     EXPECT_GT(sequencer->getTime(), 2.0);
     EXPECT_LT(sequencer->getTime(), 3.0);
-    EXPECT_EQ(sequencer->getLoopWraps(), 1);
+    EXPECT_EQ(sequencer->getLoopWraps(), 1u);
 }
 
 // Play or a seek in the last output latency and block before the loop end:
@@ -551,7 +551,7 @@ TEST_F(SequencerTest, ASeekJustBeforeTheLoopEndStartsTheClock)
             EXPECT_LE(startedAt - seekAt, sequencer->latency + block + 0.006);
             EXPECT_EQ(waits, 0);
             EXPECT_LE(worst, 0.010);
-            EXPECT_GE(sequencer->getLoopWraps(), 1);
+            EXPECT_GE(sequencer->getLoopWraps(), 1u);
         }
     }
 }
@@ -594,7 +594,7 @@ TEST_F(SequencerTest, ALoopChangedWhileItsWrapIsMixedKeepsTheClockWithTheAudio)
             const PlaybackState& state = sequencer->playbackState();
             for (int i = 0; i < 300 && state.callback.mixing.wraps == 0; ++i)
                 playFor(0.006);
-            ASSERT_EQ(state.callback.mixing.wraps, 1);
+            ASSERT_EQ(state.callback.mixing.wraps, 1u);
             ASSERT_EQ(sequencer->getState(), Sequencer::Playing);
             ASSERT_LT(sequencer->getTime(), 4.0);
             ASSERT_LE(clockError(), 0.010);
@@ -617,12 +617,133 @@ TEST_F(SequencerTest, ALoopChangedWhileItsWrapIsMixedKeepsTheClockWithTheAudio)
     sequencer->play();
     playFor(2.3);
     ASSERT_EQ(sequencer->getState(), Sequencer::Playing);
-    ASSERT_GE(sequencer->getLoopWraps(), 1);
+    ASSERT_GE(sequencer->getLoopWraps(), 1u);
     sequencer->clearLoop();
     double worst = 0.0;
     playFor(2.5, [&] { worst = std::max(worst, clockError()); });
     EXPECT_LE(worst, 0.010);
     EXPECT_GT(sequencer->getTime(), 4.0);
+}
+
+// A report the scheduler cannot read (the callback pre-empted inside its
+// write at every try) leaves the one it read before: the clock goes on
+// through the pass from where it was, with the audio, and each note of the
+// pass goes out once, as the clock reaches it.
+TEST_F(SequencerTest, AnUnreadableReportLeavesTheClockOnTheLastOne)
+{
+    sequencer->setLoop(2.0, 4.0);
+    sequencer->seek(3.6);
+    playUntilLocked();
+    for (int i = 0; i < 300 && !(sequencer->getLoopWraps() > 0 && sequencer->getTime() >= 2.2); ++i)
+        playFor(0.006);
+    ASSERT_GE(sequencer->getTime(), 2.2);
+    script = {{2.5, note(MidiEvent::NoteOn, 60)}, {3.0, note(MidiEvent::NoteOn, 61)},
+              {3.5, note(MidiEvent::NoteOn, 62)}, {3.9, note(MidiEvent::NoteOn, 63)}};
+    midi->sent.clear();
+    // One tick without a report, then, later in the pass, three in a row.
+    for (int ticks : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << ticks << " unreadable");
+        while (sequencer->getTime() < 2.3 + ticks * 0.3)
+            playFor(0.006);
+        const double before = sequencer->getTime();
+        sequencer->unreadableReports = ticks;
+        for (int i = 0; i < ticks; ++i) {
+            const double last = sequencer->getTime();
+            playFor(0.006);
+            EXPECT_GT(sequencer->getTime(), last);
+            EXPECT_LE(clockError(), 0.010);
+        }
+        EXPECT_LE(sequencer->getTime(), before + ticks * 0.007 + 1e-9);
+    }
+    while (sequencer->getTime() < 3.95)
+        playFor(0.006);
+    EXPECT_EQ(midi->sent,
+              (std::vector<Bytes>{{0x90, 60, 100}, {0x90, 61, 100}, {0x90, 62, 100}, {0x90, 63, 100}}));
+}
+
+// However short the loop, down to one sample, the clock takes each of the
+// audio's wraps as its count passes it, and no sooner, though the audio
+// makes hundreds in an output latency: the events of each pass go out and
+// its notes are switched off at its end, and a tick that ends many passes
+// pauses once, not at each. Also when the loop is set again while short
+// passes of the old one are mixed but not yet heard.
+TEST_F(SequencerTest, ALoopOfAnyLengthHasEachWrapTakenAsTheClockReachesIt)
+{
+    const PlaybackState& state = sequencer->playbackState();
+    // Loops in samples: the loop start is a sample, and so is its note.
+    const auto at = [](int sample) { return sample / 44100.0; };
+    const auto loop = [this](int start, int length) {
+        sequencer->setLoop((start + 0.25) / 44100.0, (start + length + 0.25) / 44100.0);
+    };
+    const struct {
+        int length;
+        int changedStart, changedLength;   // the loop set again after 0.2 s; 0: not
+    } cases[] = {{1, 0, 0},       {2, 0, 0},       {7, 0, 0},       {64, 0, 0},     {300, 0, 0},
+                 {520, 0, 0},     {2205, 0, 0},    {64, 88300, 37}, {7, 88240, 1},  {300, 88600, 400}};
+    for (float rate : {1.0f, 0.8f, 1.25f}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "rate " << rate << ", loop of " << c.length << " set again to "
+                                            << c.changedLength);
+            sequencer->stop();
+            sequencer->setRate(rate);
+            loop(88200, c.length);
+            script = {{at(88200), note(MidiEvent::NoteOn, 60)}, {at(c.changedStart), note(MidiEvent::NoteOn, 61)}};
+            sequencer->seek(at(88200));
+            playUntilLocked();
+            playFor(0.2);
+            // A seek after the fixture's first two blocks starts on blocks a
+            // block apart, as a stream's.
+            sequencer->seek(at(88200));
+            midi->sent.clear();
+            const std::uint64_t wrapsBefore = sequencer->getLoopWraps();
+            std::uint64_t reached = 0;
+            bool counted = true;
+            int pauses = sequencer->sweepPauses;
+            const auto check = [&] {
+                // A tick's sweeps pause once for the one channel with notes,
+                // however many passes it ends.
+                EXPECT_LE(sequencer->sweepPauses - pauses, 1);
+                pauses = sequencer->sweepPauses;
+                if (!counted)
+                    return;   // once is enough to tell
+                // The audio's wraps at or before the clock's count.
+                PlaybackState::Timeline line;
+                EXPECT_TRUE(state.readTimeline(line));
+                const double count = state.clockCount.load();
+                while (reached < line.wraps && line.wrap(reached).at / 44100.0 <= count)
+                    ++reached;
+                const std::uint64_t taken = sequencer->getLoopWraps() - wrapsBefore;
+                counted = taken == reached;
+                EXPECT_TRUE(counted) << taken << " wraps taken, " << reached << " reached";
+                if (sequencer->getState() == Sequencer::Playing) {
+                    EXPECT_LE(clockError(), 0.010);
+                }
+            };
+            playFor(0.2, check);
+            if (c.changedLength > 0)
+                loop(c.changedStart, c.changedLength);
+            playFor(0.3, check);
+            EXPECT_GT(reached, 2u);
+            // Each pass switches its note on once and off at its end.
+            std::uint64_t ons = 0;
+            for (int pitch : {60, 61}) {
+                bool sounding = false, first = true;
+                for (const Bytes& m : midi->sent) {
+                    if (m[1] != pitch)
+                        continue;
+                    const bool on = m[0] == 0x90;
+                    ASSERT_TRUE(first || on != sounding) << "pitch " << pitch << " twice " << (on ? "on" : "off");
+                    sounding = on;
+                    first = false;
+                    ons += on;
+                }
+            }
+            EXPECT_GE(ons, reached);
+            // The pass from the old loop's start to the new one's end plays
+            // both notes.
+            EXPECT_LE(ons, reached + (c.changedLength > 0 ? 2 : 1));
+        }
+    }
 }
 
 TEST_F(SequencerTest, NotesOffSweepsOnlyTheSoundingNotes)
