@@ -65,7 +65,7 @@ ProjectSession::~ProjectSession()
 
 void ProjectSession::openSequencer()
 {
-    sequencer = new Sequencer;
+    sequencer = makeSequencer ? makeSequencer() : new Sequencer;
     sequencer->setProject(project);
 }
 

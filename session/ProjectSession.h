@@ -19,8 +19,10 @@
 // Everything here runs on the GUI thread.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class MeterAnalyses;
 class Project;
@@ -45,6 +47,10 @@ public:
     Project* getProject() const { return project; }
     // The open project's sequencer; null without a project.
     Sequencer* getSequencer() const { return sequencer; }
+    // What makes each project's sequencer from now on (empty: the engine on
+    // the real devices). Tests play on devices whose clock they drive.
+    using SequencerFactory = std::function<Sequencer*()>;
+    void setSequencerFactory(SequencerFactory factory) { makeSequencer = std::move(factory); }
     MeterAnalyses& getAnalyses() { return *analyses; }
     // The file the project was last saved to or loaded from; empty for a
     // project never saved.
@@ -122,6 +128,7 @@ private:
     std::unique_ptr<MeterAnalyses> analyses;
     Project* project = nullptr;
     Sequencer* sequencer = nullptr;
+    SequencerFactory makeSequencer;
     std::string projectFile;
     std::string projectDir;
     std::uint64_t savedChangeCount = 0;

@@ -10,6 +10,8 @@
 #include "model/ProjectRuler.h"
 #include "model/tests/AudioTestFiles.h"
 #include "playback/Sequencer.h"
+#include "playback/tests/FakeDevices.h"
+#include "session/ProjectSession.h"
 #include "testsupport/CapturingLog.h"
 #include "testsupport/GuiTest.h"
 #include "testsupport/ModalAnswer.h"
@@ -514,16 +516,30 @@ TEST_F(MainWindow, TransportDrivesTheSequencerAndIsSafeWithoutProject)
 {
     for (int id : {1014, 1015, 1016, 1087, 1088, 1089})
         guitest::postMenuCommand(frame, id);
+    // The stream's clock stands until the test moves it, so the scheduler's
+    // timer cannot end the latency wait while the commands are handled.
+    frame->getSession().setSequencerFactory(playbacktest::manualSequencers());
     frame->newProject();
-    Sequencer* sequencer = frame->getSequencer();
+    auto* sequencer = dynamic_cast<playbacktest::ManualSequencer*>(frame->getSequencer());
+    ASSERT_NE(sequencer, nullptr);
     sequencer->seek(7.0);
     guitest::postMenuCommand(frame, MainFrame::ID_PlayPause);
     EXPECT_EQ(sequencer->getState(), Sequencer::Waiting);
     guitest::postMenuCommand(frame, MainFrame::ID_PlayPause); // still waiting: nothing
+    EXPECT_EQ(sequencer->getState(), Sequencer::Waiting);
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
     guitest::postMenuCommand(frame, MainFrame::ID_Pause);
     EXPECT_EQ(sequencer->getState(), Sequencer::Stopped);
     EXPECT_DOUBLE_EQ(sequencer->getTime(), 7.0);
+
+    // Past the latency the clock runs, and Play/Pause pauses where it stands.
+    guitest::postMenuCommand(frame, MainFrame::ID_PlayPause);
+    sequencer->advance(sequencer->latency + 0.001);
+    EXPECT_EQ(sequencer->getState(), Sequencer::Playing);
+    sequencer->advance(0.5);
+    guitest::postMenuCommand(frame, MainFrame::ID_PlayPause);
+    EXPECT_EQ(sequencer->getState(), Sequencer::Stopped);
+    EXPECT_NEAR(sequencer->getTime(), 7.5, 1e-9);
     guitest::postMenuCommand(frame, MainFrame::ID_Stop);
     EXPECT_DOUBLE_EQ(sequencer->getTime(), 0.0);
     frame->closeProject();

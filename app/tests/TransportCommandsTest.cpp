@@ -10,7 +10,9 @@
 #include "playback/AudioSettingsDialog.h"
 #include "playback/MidiConfDia.h"
 #include "playback/Sequencer.h"
+#include "playback/tests/FakeDevices.h"
 #include "playback/tests/JackClient.h"
+#include "session/ProjectSession.h"
 #include "testsupport/CapturingLog.h"
 #include "testsupport/GuiTest.h"
 #include "testsupport/ModalAnswer.h"
@@ -59,10 +61,10 @@ protected:
     template <typename T> T* control(int id) const { return static_cast<T*>(frame->FindWindow(id)); }
     bool checked(int id) const { return frame->GetMenuBar()->IsChecked(id); }
 
-    AudioTrack* importTake()
+    AudioTrack* importTake(int seconds = 4)
     {
         const std::string file = std::string(path("take.wav").fn_str());
-        audiotest::writeWav(file, 1, 44100, 44100 * 4);
+        audiotest::writeWav(file, 1, 44100, 44100 * seconds);
         guitest::ModalAnswer answer([](wxDialog*) { return wxID_CANCEL; });
         return dynamic_cast<AudioTrack*>(frame->importAudio(file));
     }
@@ -198,9 +200,13 @@ TEST_F(TransportCommands, RateSliderSetsTheRateAndEveryProjectStartsAtOne)
 // field it is a blank like any other character.
 TEST_F(TransportCommands, SpacePlaysOnATrackAndTypesABlankInANameField)
 {
+    // The stream's clock moves only when the test moves it: while a key is on
+    // its way, the take can neither leave the latency wait nor play to its
+    // end and stop by itself.
+    frame->getSession().setSequencerFactory(playbacktest::manualSequencers());
     AudioTrack* track = importTake();
     ASSERT_NE(track, nullptr) << log.errorsText();
-    Sequencer* sequencer = frame->getSequencer();
+    auto* sequencer = dynamic_cast<playbacktest::ManualSequencer*>(frame->getSequencer());
     ASSERT_NE(sequencer, nullptr);
     auto* panel = dynamic_cast<AudioTrackLabel*>(track->getLabel());
     ASSERT_NE(panel, nullptr);
@@ -222,12 +228,14 @@ TEST_F(TransportCommands, SpacePlaysOnATrackAndTypesABlankInANameField)
     clickOn(track);
     ASSERT_EQ(wxWindow::FindFocus(), track);
     user.Char(' ');
-    EXPECT_TRUE(waitFor([&] { return sequencer->isPlaying() && sequencer->getTime() > 0.05; }))
-        << log.errorsText();
+    EXPECT_TRUE(waitFor([&] { return sequencer->getState() == Sequencer::Waiting; })) << log.errorsText();
+    sequencer->advance(sequencer->latency + 0.001);
+    sequencer->advance(0.5);
+    EXPECT_TRUE(sequencer->isPlaying());
     user.Char(' ');
     EXPECT_TRUE(waitFor([&] { return sequencer->getState() == Sequencer::Stopped; }));
     const double pausedAt = sequencer->getTime();
-    EXPECT_GT(pausedAt, 0.0);
+    EXPECT_NEAR(pausedAt, 0.5, 1e-9);
 
     clickOn(name);
     ASSERT_EQ(wxWindow::FindFocus(), name);
@@ -347,9 +355,12 @@ TEST_F(TransportCommands, AudioPreferencesChooseTheDevicesForTheNextPlayAndClose
 
 // Closing while playing stops the timer, closes the stream and sends the
 // notes off before the engine goes (the sanitizer runs watch the order).
+// The take is as long as the wait's own bound, so that it cannot play to its
+// end, and stop, between two looks at the state.
 TEST_F(TransportCommands, ClosingOrQuittingWhilePlayingIsClean)
 {
-    ASSERT_NE(importTake(), nullptr);
+    const int takeSeconds = 60;
+    ASSERT_NE(importTake(takeSeconds), nullptr);
     guitest::postMenuCommand(frame, MainFrame::ID_PlayPause);
     ASSERT_TRUE(waitFor([&] { return frame->getSequencer()->isPlaying(); })) << log.errorsText();
     frame->setProjectChanged(false);
@@ -358,7 +369,7 @@ TEST_F(TransportCommands, ClosingOrQuittingWhilePlayingIsClean)
     EXPECT_EQ(Sequencer::getCurrent(), nullptr);
     guitest::pump();
 
-    ASSERT_NE(importTake(), nullptr);
+    ASSERT_NE(importTake(takeSeconds), nullptr);
     guitest::postMenuCommand(frame, MainFrame::ID_PlayPause);
     ASSERT_TRUE(waitFor([&] { return frame->getSequencer()->isPlaying(); })) << log.errorsText();
     frame->setProjectChanged(false);

@@ -1,11 +1,13 @@
 #pragma once
 // Stand-ins for the sequencer's devices: a MIDI output that records what it
-// is sent, and a sequencer whose stream is a manual clock.
+// is sent, and a sequencer whose stream is a manual clock (also for the
+// main window's session, through manualSequencers).
 
 #include "playback/MidiPort.h"
 #include "playback/Sequencer.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -119,5 +121,14 @@ protected:
     void closeStream() override { open = false; }
     void sweepPause() override { ++sweepPauses; }
 };
+
+// What the project session makes each project's sequencer with, so that the
+// window's transport plays on a manual clock with no MIDI port: Play waits
+// out the latency until the test advances the clock, however long the
+// window's events take.
+inline std::function<Sequencer*()> manualSequencers()
+{
+    return [] { return new ManualSequencer(std::make_shared<FakeMidi::Shared>()); };
+}
 
 } // namespace playbacktest
