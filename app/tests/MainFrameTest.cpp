@@ -488,7 +488,7 @@ TEST_F(MainWindow, ZoomSliderArrowKeysMoveTheViewAtEveryStep)
     frame->newProject();
     Project* project = frame->getProject();
     auto* zoom = control<wxSlider>(1072);
-    frame->Raise();
+    frame->Raise(); // the keyboard's focus goes to the window raised
     guitest::pump();
     ASSERT_TRUE(zoom->IsShownOnScreen());
     // Waits (up to thirty seconds, for a loaded machine) for what a key leads to.
@@ -499,6 +499,13 @@ TEST_F(MainWindow, ZoomSliderArrowKeysMoveTheViewAtEveryStep)
         }
         guitest::pump();
     };
+    // Bound after the slider's own handlers, so called before them. A key's
+    // release comes after its press has moved the slider.
+    int releases = 0;
+    zoom->Bind(wxEVT_KEY_UP, [&releases](wxKeyEvent& event) {
+        ++releases;
+        event.Skip();
+    });
     wxUIActionSimulator user;
     for (const double start : {0.2, 1.0}) {
         project->setViewStart(start);
@@ -510,8 +517,9 @@ TEST_F(MainWindow, ZoomSliderArrowKeysMoveTheViewAtEveryStep)
         int value = 1;
         for (const int key : {WXK_RIGHT, WXK_RIGHT, WXK_RIGHT, WXK_RIGHT, WXK_RIGHT, WXK_LEFT, WXK_LEFT, WXK_LEFT}) {
             value += key == WXK_RIGHT ? 1 : -1;
+            const int released = releases;
             user.Char(key);
-            waitFor([&] { return zoom->GetValue() == value; });
+            waitFor([&] { return releases > released; });
             double from = 0, to = 0;
             spanOf(from, to);
             EXPECT_EQ(zoom->GetValue(), value) << "from " << start << " s";
