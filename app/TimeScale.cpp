@@ -4,10 +4,15 @@
 #include <limits>
 
 namespace {
-// Seconds to tenths, truncated toward zero, kept within what a control holds.
+// Seconds to whole tenths, truncated, kept within what a control holds. The
+// times come from tenths added in binary (a view of 0.5 s from 0.2 s ends at
+// 0.7, and 0.7 - 0.2 is 0.4999... s), so a value short of a whole tenth by
+// far less than any time the controls tell apart counts as that tenth:
+// truncating its binary rounding would show the slider a step below the view
+// and make its arrow keys stick.
 int tenths(double seconds)
 {
-    const double value = std::trunc(seconds * 10.0);
+    const double value = std::floor(seconds * 10.0 + 1e-6);
     if (value <= 0)
         return 0;
     if (value >= std::numeric_limits<int>::max() / 2)

@@ -1,7 +1,8 @@
 #pragma once
 // Settings of the time scroll bar and zoom slider for a visible span, in
-// tenths of a second (truncated): the scroll range is the project length
-// plus 60 s, so the view can run a minute past the end.
+// whole tenths of a second (truncated, but a time a hair below a whole tenth
+// by binary rounding counts as that tenth): the scroll range is the project
+// length plus 60 s, so the view can run a minute past the end.
 
 struct TimeScaleSettings {
     bool scrollEnabled = false; // false: the scroll bar keeps its old settings

@@ -167,28 +167,14 @@ void AudioTrackLabel::onSolo(wxCommandEvent& event)
         project->setSolo(track, event.IsChecked());
 }
 
-// Every gesture on a slider (a drag, a key, a click beside the thumb) ends
-// with wxEVT_SCROLL_CHANGED. The values on the way play at once, but the
-// gesture is an edit only when it ends away from the value it started at: a
-// thumb moved away and back changes nothing a save records.
-bool AudioTrackLabel::endsAnEdit(SliderGesture& gesture, float current, float value, const wxScrollEvent& event)
-{
-    if (!gesture.open) {
-        gesture.open = true;
-        gesture.start = current;
-    }
-    if (event.GetEventType() != wxEVT_SCROLL_CHANGED)
-        return false;
-    gesture.open = false;
-    return value != gesture.start;
-}
-
+// The values on the way play at once; a gesture is one edit, and none when it
+// ends where it began (SliderGesture).
 void AudioTrackLabel::onVolume(wxScrollEvent& event)
 {
     if (!dataTrack)
         return;
     const float value = sliderValue(event.GetPosition());
-    const bool edit = endsAnEdit(volumeGesture, dataTrack->getVolume(), value, event);
+    const bool edit = volumeGesture.endsAnEdit(dataTrack->getVolume(), value, event);
     dataTrack->setVolume(value, false);
     if (edit)
         Project::markCurrentChanged();
@@ -199,7 +185,7 @@ void AudioTrackLabel::onPan(wxScrollEvent& event)
     if (!dataTrack)
         return;
     const float value = sliderValue(event.GetPosition());
-    const bool edit = endsAnEdit(panGesture, dataTrack->getPan(), value, event);
+    const bool edit = panGesture.endsAnEdit(dataTrack->getPan(), value, event);
     dataTrack->setPan(value, false);
     if (edit)
         Project::markCurrentChanged();

@@ -8,6 +8,7 @@
 // The controls take their ids from the toolkit. The name field can be edited
 // but changes nothing.
 
+#include "tracks/SliderGesture.h"
 #include "tracks/TrackLabel.h"
 
 class AudioDataTrack;
@@ -65,14 +66,6 @@ public:
     void checkOwners() const override;
 
 private:
-    // A slider's gesture: open from its first event to the one that ends it,
-    // with the value it started from.
-    struct SliderGesture {
-        bool open = false;
-        float start = 0.0f;
-    };
-    static bool endsAnEdit(SliderGesture& gesture, float current, float value, const wxScrollEvent& event);
-
     void showTrackName();
     void collapseTrack();
 

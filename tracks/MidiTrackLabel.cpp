@@ -466,11 +466,12 @@ void MidiTrackLabel::onVelocity(wxScrollEvent& event)
     if (!data)
         return;
     const float volume = static_cast<float>(event.GetPosition()) / 100.0f;
-    // The thumb dragged back to where it was changes nothing.
-    if (volume == data->getVolume())
-        return;
+    // What plays follows the thumb at once; a gesture is one edit, and none
+    // when it ends where it began.
+    const bool edit = velocityGesture.endsAnEdit(data->getVolume(), volume, event);
     data->setVolume(volume);
-    Project::markCurrentChanged();
+    if (edit)
+        Project::markCurrentChanged();
 }
 
 bool MidiTrackLabel::steppedRange(RangeButton button, int& low, int& high)

@@ -17,6 +17,7 @@
 //
 // GUI thread only.
 
+#include "tracks/SliderGesture.h"
 #include "tracks/TrackLabel.h"
 
 #include <functional>
@@ -160,6 +161,7 @@ private:
     MidiTrack* track = nullptr;
     MidiDataTrack* dataTrack = nullptr;
     MidiKeyboard* keyboard = nullptr;
+    SliderGesture velocityGesture;
     // Per group, the minimum height it had when last shown (a hidden group
     // reports none).
     std::vector<int> lastShownHeights;

@@ -94,6 +94,7 @@ TEST(TimeScale, ControlsFollowTheSpanInTenthsOfASecond)
         {0, 10, 60, true, 0, 100, 1200, 1200, 100},
         {0, 120, 60, false, 0, 1200, 1200, 1200, 1200},
         {12.34, 15.0, 60, true, 123, 26, 1200, 1200, 26}, // truncated, not rounded
+        {0.2, 0.7, 60, true, 2, 5, 1200, 1200, 5},        // 0.4999... s: the 5 tenths it was made of
         {5, 125, 60, true, 50, 1200, 1200, 1200, 1200},   // start not 0: scrollable
         {0, 200, 60, false, 0, 2000, 1200, 1200, 1200},   // the slider cannot pass its end
     };
@@ -107,6 +108,47 @@ TEST(TimeScale, ControlsFollowTheSpanInTenthsOfASecond)
         EXPECT_EQ(s.range, c.range) << c.start << ".." << c.end;
         EXPECT_EQ(s.sliderMax, c.sliderMax) << c.start << ".." << c.end;
         EXPECT_EQ(s.sliderValue, c.sliderValue) << c.start << ".." << c.end;
+    }
+}
+
+// An arrow key on the zoom slider sets the view length to the slider's value
+// in tenths, from the view's start; the slider set back from that view must
+// show the same value, or the key sticks (a span of 0.5 s from 0.2 s is
+// 0.4999... s). A step of the scroll bar moves the view by a tenth and keeps
+// its length. Every step, either way, from starts the scroll bar gives; the
+// first step that does not show where it went is named.
+TEST(TimeScale, EveryKeyStepMovesTheView)
+{
+    const double length = 3600.0;
+    const int range = 10 * (3600 + 60);
+    for (const int startTenths : {0, 2, 7, 10, 13, 123, 10001, 35999}) {
+        const double start = startTenths / 10.0;
+        int stuck = 0;
+        for (int value = 1; value <= range && !stuck; ++value) {
+            const TimeScaleSettings s = timeScaleSettings(start, start + value / 10.0, length);
+            if (s.sliderValue != value || s.thumb != value || s.position != startTenths)
+                stuck = value;
+        }
+        EXPECT_EQ(stuck, 0) << "zoomed from " << start << " s";
+    }
+    for (const int spanTenths : {1, 3, 5, 100}) {
+        // Scrolling keeps the view's length: the end moves as far as the start.
+        double start = 0.0;
+        double end = spanTenths / 10.0;
+        int stuck = -1;
+        const auto scrollTo = [&](int position) {
+            const double to = position / 10.0;
+            end += to - start;
+            start = to;
+            const TimeScaleSettings s = timeScaleSettings(start, end, length);
+            if (stuck < 0 && (s.position != position || s.thumb != spanTenths || s.sliderValue != spanTenths))
+                stuck = position;
+        };
+        for (int position = 1; position <= range; ++position)
+            scrollTo(position);
+        for (int position = range - 1; position >= 0; --position)
+            scrollTo(position);
+        EXPECT_EQ(stuck, -1) << "scrolled with a span of " << spanTenths / 10.0 << " s";
     }
 }
 

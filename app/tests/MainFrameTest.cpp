@@ -30,6 +30,7 @@
 #include <wx/slider.h>
 #include <wx/tglbtn.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -38,6 +39,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -477,6 +479,56 @@ TEST_F(MainWindow, TimeControlsFollowARulerDrag)
         EXPECT_EQ(control<wxSlider>(1072)->GetValue(), static_cast<int>((end - start) * 10));
     }
     EXPECT_FALSE(ruler->HasCapture());
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
+}
+
+// The zoom slider's arrow keys, typed: each Right gives the view a tenth of a
+// second more from its start, each Left a tenth less, and the slider stays
+// where the key put it (from 0.2 s a view of 0.5 s is 0.4999... s long).
+TEST_F(MainWindow, ZoomSliderArrowKeysMoveTheViewAtEveryStep)
+{
+    frame->newProject();
+    Project* project = frame->getProject();
+    auto* zoom = control<wxSlider>(1072);
+    frame->Raise(); // the keyboard's focus goes to the window raised
+    guitest::pump();
+    ASSERT_TRUE(zoom->IsShownOnScreen());
+    // Waits (up to thirty seconds, for a loaded machine) for what a key leads to.
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            guitest::pump();
+            wxMilliSleep(10);
+        }
+        guitest::pump();
+    };
+    // Bound after the slider's own handlers, so called before them. A key's
+    // release comes after its press has moved the slider.
+    int releases = 0;
+    zoom->Bind(wxEVT_KEY_UP, [&releases](wxKeyEvent& event) {
+        ++releases;
+        event.Skip();
+    });
+    wxUIActionSimulator user;
+    for (const double start : {0.2, 1.0}) {
+        project->setViewStart(start);
+        project->setViewLength(0.1);
+        zoom->SetFocus();
+        waitFor([&] { return wxWindow::FindFocus() == zoom; });
+        ASSERT_EQ(wxWindow::FindFocus(), zoom);
+        ASSERT_EQ(zoom->GetValue(), 1);
+        int value = 1;
+        for (const int key : {WXK_RIGHT, WXK_RIGHT, WXK_RIGHT, WXK_RIGHT, WXK_RIGHT, WXK_LEFT, WXK_LEFT, WXK_LEFT}) {
+            value += key == WXK_RIGHT ? 1 : -1;
+            const int released = releases;
+            user.Char(key);
+            waitFor([&] { return releases > released; });
+            double from = 0, to = 0;
+            spanOf(from, to);
+            EXPECT_EQ(zoom->GetValue(), value) << "from " << start << " s";
+            EXPECT_EQ(from, start);
+            EXPECT_DOUBLE_EQ(to - from, value / 10.0) << "from " << start << " s";
+        }
+    }
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 

@@ -291,6 +291,7 @@ TEST_F(MainFrameUnsavedEdits, EveryEditMakesCloseNewAndQuitAsk)
              gesture(midiTrack(1), {onTheNote});
          }},
         {"channel", [&] { choose(midiPanel(0)->getChannelChoice(), 12); }},
+        {"velocity dragged", [&] { drag(midiPanel(0)->getVelocitySlider(), {90, 80}); }},
         {"notes recorded from the input",
          [&] {
              // The live pitch view's "notes" switch, then 220 Hz sung for
@@ -403,6 +404,11 @@ TEST_F(MainFrameUnsavedEdits, CommandsThatChangeNothingAreNoEdits)
          [&] {
              const int at = audioPanel()->getPanSlider()->GetValue();
              drag(audioPanel()->getPanSlider(), {at - 1, at});
+         }},
+        {"velocity dragged a step away and back",
+         [&] {
+             const int at = midiPanel(0)->getVelocitySlider()->GetValue();
+             drag(midiPanel(0)->getVelocitySlider(), {at - 1, at});
          }},
         {"drum set chosen again", [&] { midiPanel(1)->applyPatchChoice(MidiTrackLabel::patchDrumSet); }},
         {"ruler mode chosen again", [&] { guitest::sendMenuCommand(rulerTrack(0), RulerVis::ID_AbsoluteTime); }},
