@@ -148,8 +148,9 @@ TEST_F(AnalysisCommands, OnlyRowsShowingAStoreRepaintForIt)
 
 TEST_F(AnalysisCommands, ClosingTheProjectWhileTheImageComputesIsClean)
 {
-    // Long enough that the calculation is still running at the close.
-    AudioTrack* audio = addAudio("long", 60.0);
+    // Long enough that the calculation is still running at the close on any
+    // machine: five minutes take seconds even on a fast one.
+    AudioTrack* audio = addAudio("long", 300.0);
     ASSERT_NE(audio, nullptr);
     auto* track = dynamic_cast<standin::MidiRow*>(frame->addAnalysisMidiTrack());
     guitest::pump();
