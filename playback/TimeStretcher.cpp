@@ -170,14 +170,14 @@ TimeStretcher::Output TimeStretcher::process(float* left, float* right, int n)
                 outRingRight[outWrap(outRead + i)] = 0.0f;
             }
         }
-        crossFade(left, right);
+        fadeOutHeld(left, right);
         return {left, right};
     }
 
     stretch(left, right, n, valid);
     controlOutput();
     latency = getInputBacklog() + getOutputBacklog();
-    crossFade(outLeft.data(), outRight.data());
+    fadeOutHeld(outLeft.data(), outRight.data());
     return {outLeft.data(), outRight.data()};
 }
 
@@ -365,37 +365,24 @@ int TimeStretcher::leadIn(int n) const
     return static_cast<int>(halfWindow + halfWindow * n / blockSize);
 }
 
-void TimeStretcher::crossFade(float* left, float* right)
+void TimeStretcher::fadeOutHeld(float* left, float* right)
 {
     if (!fadePending)
         return;
-    addFadingOut(left, fadeLeft.data(), 0, fadeLength, sharedPart(left, fadeLeft.data(), fadeLength));
-    addFadingOut(right, fadeRight.data(), 0, fadeLength, sharedPart(right, fadeRight.data(), fadeLength));
+    crossFade(fadeLeft.data(), left, left, 0, fadeLength);
+    crossFade(fadeRight.data(), right, right, 0, fadeLength);
     fadePending = false;
 }
 
-float TimeStretcher::fadeOutGain(int i)
+float TimeStretcher::fadeOutGain(int i, int length)
 {
-    return 0.5f + 0.5f * std::cos(twoPi / 2.0f * (static_cast<float>(i) + 0.5f) / static_cast<float>(fadeLength));
+    return 0.5f + 0.5f * std::cos(twoPi / 2.0f * (static_cast<float>(i) + 0.5f) / static_cast<float>(length));
 }
 
-float TimeStretcher::sharedPart(const float* fresh, const float* old, int count)
-{
-    double cross = 0.0, power = 0.0;
-    for (int i = 0; i < count; ++i) {
-        cross += static_cast<double>(fresh[i]) * old[i];
-        power += static_cast<double>(fresh[i]) * fresh[i];
-    }
-    if (!(power > 0.0))
-        return 0.0f;
-    // Beyond 1 the old is the louder: what it has over the new fades out.
-    return static_cast<float>(std::clamp(cross / power, -1.0, 1.0));
-}
-
-void TimeStretcher::addFadingOut(float* fresh, const float* old, int from, int count, float share)
+void TimeStretcher::crossFade(const float* old, const float* fresh, float* into, int from, int count, int length)
 {
     for (int i = 0; i < count; ++i)
-        fresh[i] += fadeOutGain(from + i) * (old[i] - share * fresh[i]);
+        into[i] = fresh[i] + fadeOutGain(from + i, length) * (old[i] - fresh[i]);
 }
 
 void TimeStretcher::writeInput(const float* left, const float* right, int n, int valid)
