@@ -180,14 +180,20 @@ std::int64_t PlaybackState::mixLooped(std::int64_t position, int n, float* left,
         const std::int64_t from = std::max(position, end - fade);
         const std::int64_t to = std::min(position + count, end);
         if (looping && fades && from < to) {
+            // A loop first met, or a seek landed, inside the fade: the fade
+            // runs over what is left of it.
+            if (cursor.fadingLoop == 0) {
+                cursor.fadingLoop = range;
+                cursor.fadeFrom = from;
+            }
             const int m = static_cast<int>(to - from);
-            const int into = static_cast<int>(from - (end - fade));
+            const int length = static_cast<int>(end - cursor.fadeFrom);
+            const int into = static_cast<int>(from - cursor.fadeFrom);
             float* l = left + done + (from - position);
             float* r = right + done + (from - position);
-            mix(start - fade + into, m, preRollLeft, preRollRight, audioThread);
-            TimeStretcher::crossFade(l, preRollLeft, l, into, m, fade);
-            TimeStretcher::crossFade(r, preRollRight, r, into, m, fade);
-            cursor.fadingLoop = range;
+            mix(start - (end - from), m, preRollLeft, preRollRight, audioThread);
+            TimeStretcher::crossFade(l, preRollLeft, l, into, m, length);
+            TimeStretcher::crossFade(r, preRollRight, r, into, m, length);
         }
         done += count;
         position += count;

@@ -178,10 +178,11 @@ struct PlaybackState {
     static constexpr int wrapFadeLength = 128;
     // Where a run of mixing stands: what it mixed since its seek (the
     // timeline, ticket aside), and the loop whose wrap's cross-fade has
-    // begun (packLoop; 0 when none).
+    // begun (packLoop; 0 when none), with the sample it began at.
     struct LoopCursor {
         Timeline mixing;
         std::uint64_t fadingLoop = 0;
+        std::int64_t fadeFrom = 0;
     };
     // Mixes n samples from position, wrapping at the loop's end sample as
     // often as the block reaches it; preRollLeft and preRollRight hold

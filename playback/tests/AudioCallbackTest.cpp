@@ -197,9 +197,10 @@ double leftLevel(const std::vector<float>& interleaved, std::size_t from, std::s
 // hands the mix back halved, sample for sample) the block plays the project
 // up to the sample before the loop end and then the loop start, whole from
 // its first sample; over the last wrapFadeLength samples before the end,
-// the end fades out as the samples before the loop start fade in. A wrap
-// whose cross-fade has begun is made at the loop it began with, though the
-// loop goes off before the next block reaches its end. At every rate the
+// the end fades out as the samples before the loop start fade in (over what
+// is left of them, after a seek into them). A wrap whose cross-fade has
+// begun is made at the loop it began with, though the loop goes off before
+// the next block reaches its end. At every rate the
 // block consumes its samples across the wrap, and the callback counts it.
 // The project: sample f is f mod 20000, so each sample tells where it came
 // from.
@@ -211,14 +212,15 @@ TEST_F(AudioCallback, TheLoopWrapsAtItsEndSampleInsideTheBlock)
     // What precedes the start differs from the loop's end, so that it shows.
     const std::uint32_t start = 10000, end = 50500;
     const int fade = PlaybackState::wrapFadeLength;
-    // Sample k of a block that wraps after `before` samples.
-    const auto expected = [&](int before, int k) {
+    // Sample k of a block that wraps after `before` samples, with a fade of
+    // length samples.
+    const auto expected = [&](int before, int k, int length) {
         if (k >= before)
             return sample(start + k - before);
-        const int i = k - (before - fade);
+        const int i = k - (before - length);
         if (i < 0)
             return sample(end - before + k);
-        const float out = TimeStretcher::fadeOutGain(i, fade);
+        const float out = TimeStretcher::fadeOutGain(i, length);
         return out * sample(end - before + k) + (1.0f - out) * sample(start - before + k);
     };
     state.loop.store(PlaybackState::packLoop(start, end));
@@ -228,7 +230,7 @@ TEST_F(AudioCallback, TheLoopWrapsAtItsEndSampleInsideTheBlock)
     EXPECT_EQ(state.samplePosition.load(), start + 4096 - 1000);
     EXPECT_EQ(static_cast<unsigned>(state.callback.mixing.wraps), 1u);
     for (int k = 0; k < 4096; ++k)
-        ASSERT_NEAR(output[2 * k], expected(1000, k), 1e-6f) << k;
+        ASSERT_NEAR(output[2 * k], expected(1000, k, fade), 1e-6f) << k;
 
     state.requestSeek(2, end - 4096 - 50, false);
     run();
@@ -237,18 +239,24 @@ TEST_F(AudioCallback, TheLoopWrapsAtItsEndSampleInsideTheBlock)
     EXPECT_EQ(state.samplePosition.load(), start + 4096 - 50);
     EXPECT_EQ(static_cast<unsigned>(state.callback.mixing.wraps), 1u);
     for (int k = 0; k < 4096; ++k)
-        ASSERT_NEAR(output[2 * k], expected(50, k), 1e-6f) << k;
+        ASSERT_NEAR(output[2 * k], expected(50, k, fade), 1e-6f) << k;
     run();
     EXPECT_EQ(static_cast<unsigned>(state.callback.mixing.wraps), 1u);
 
+    // A seek into the fade: it runs over what is left.
+    state.loop.store(PlaybackState::packLoop(start, end));
+    state.requestSeek(3, end - 50, false, false);
+    run();
+    for (int k = 0; k < 4096; ++k)
+        ASSERT_NEAR(output[2 * k], expected(50, k, 50), 1e-6f) << k;
+
     // A wrap that falls in the next block's first samples, and at the rates
     // the stretcher plays.
-    state.loop.store(PlaybackState::packLoop(start, end));
     for (float rate : {0.5f, 0.8f, 1.25f, 1.5f}) {
         SCOPED_TRACE(rate);
         state.rate.store(rate);
         const int n = PlaybackRate::projectSamples(frames, rate);
-        state.requestSeek(3, end - n - 7, false);
+        state.requestSeek(4, end - n - 7, false);
         run();
         EXPECT_EQ(state.samplePosition.load(), end - 7u);
         run();
