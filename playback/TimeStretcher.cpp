@@ -93,9 +93,9 @@ double TimeStretcher::heldInput() const
     // read head W / 2 x (1 - n / N) input samples early: a frame lays W input
     // samples down as W output samples, so what sounds at the read head comes
     // from the middle of the frames over it, half a window into each. (Left
-    // out, a click came out 9 ms of output before the count said at half
-    // speed and 7 ms after it at 1.5; with it, 2 to 3.5 ms after it at every
-    // ratio.)
+    // out, that would put a click 9 ms of output before the count at half
+    // speed and 7 ms after it at 1.5; with it, a click comes out 2 to 3.5 ms
+    // after it at every ratio.)
     const double ratio = inputRatio;
     return getInputBacklog() + ratio * getOutputBacklog() - windowSize / 2.0 * (1.0 - ratio);
 }
@@ -360,7 +360,8 @@ int TimeStretcher::leadIn(int n) const
     // samples past the frames' start: the seek's position, less a hop to
     // spare. (The first frames, transients at the onset from silence, take
     // the analysis on a hop per frame whatever the ratio: at half speed that
-    // alone put the seek's position 3 ms of project time past the read head.)
+    // alone would put the seek's position 3 ms of project time past the read
+    // head.)
     const long halfWindow = windowSize / 2;
     return static_cast<int>(halfWindow + halfWindow * n / blockSize);
 }
@@ -491,8 +492,8 @@ void TimeStretcher::vocode(int F, int span)
 }
 
 // Every frame lands at the write position, one hop after the frame before it,
-// also across calls. (Placing the first frame of a call by the previous
-// call's frame advance doubled or dropped a frame at some block boundaries at
+// also across calls. (Placed by the previous call's frame advance, the first
+// frame of a call would be doubled or dropped at some block boundaries at
 // rates above 1, an audible flutter.)
 void TimeStretcher::overlapAdd()
 {

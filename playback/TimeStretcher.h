@@ -48,9 +48,9 @@ public:
     double heldInput() const;
 
     // A seek: forgets every sample it holds, so that nothing mixed before the
-    // seek sounds after it. With fadeOut the old output fades out over the
-    // first fadeLength samples of the next block (a stretcher that lay idle
-    // has nothing worth fading). At ratio 1 (n = blockSize) there is nothing
+    // seek sounds after it. With fadeOut the old output fades out as the new
+    // fades in, over the first fadeLength samples of the next block (a
+    // stretcher that lay idle has nothing worth fading). At ratio 1 (n = blockSize) there is nothing
     // left to pay back, and the bypass starts with the next block.
     // Before a stretched block the caller hands in new material with refill()
     // while wantsRefill(), beginning leadIn(n) samples before the seek's
@@ -68,8 +68,8 @@ public:
     // they would sound, without taking them; false (and zeros) when nothing
     // is held (in bypass, or before the output has started).
     bool peekOutput(float* left, float* right, int count) const;
-    // Fades these fadeLength samples of each channel out under the start of
-    // the next block's output (what sounded before a seek).
+    // Fades these fadeLength samples of each channel (what sounded before a
+    // seek) out as the next block's output fades in.
     void fadeFrom(const float* left, const float* right);
 
     // Where a seek's new material joins what sounded before, the old fades

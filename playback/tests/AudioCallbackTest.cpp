@@ -347,23 +347,20 @@ TEST(PlaybackTimeline, PositionOfACount)
     EXPECT_DOUBLE_EQ(shortLoop.positionAt(5.0 + 10 * 2 + 6, 1.0), 26.0);
 }
 
-// The level holds across a loop wrap and across a seek at every rate: the
-// new material sounds at full strength from the first sample that follows,
-// and the old fades out under it, with no hole between them. (The refill
-// used to fade the new material in over the window that the old one had
-// faded out in a quarter of: the level fell 10 to 18 dB.) Levels are taken
-// over 128 samples (2.9 ms) against the steady tone's. The loop of a tone of
-// 441 Hz is a whole number of its periods long, so that what follows its end
-// and its start are in phase: the loop start already plays what fades out,
-// and nothing is added (added in full, the tone doubled at the wrap, and the
-// step, an onset to the stretcher, left holes of up to 23 dB where its
-// vocoded frames met the frames passed through). The seek joins it to a
-// tone of 630 Hz, unrelated over the fade; each tone is held to its own
-// steady level (above rate 1 the vocoder plays the two 4 and 9 dB below the
-// bypass). 3.5 dB either way are allowed; above rate 1, 6 dB, where the
-// vocoder's own level swings by about 3 dB over short windows, and the first
-// frames of new material, passed through as an onset, sound at the bypass's
-// level before the vocoder's takes over.
+// The level holds across a loop wrap and across a seek at every rate, with
+// no hole and no bump. Levels are taken over 128 samples (2.9 ms) against
+// the steady tone's. The loop of a tone of 441 Hz is a whole number of its
+// periods long, so that the loop's end and what precedes its start are in
+// phase: the cross-fade into the wrap, whose gains sum to one, passes the
+// tone unchanged (doubled, it would be a step the stretcher takes for an
+// onset, leaving holes of up to 23 dB where its vocoded frames meet the
+// frames passed through). The seek joins it to a tone of 630 Hz, unrelated
+// over the fade; each tone is held to its own steady level (above rate 1
+// the vocoder plays the two 4 and 9 dB below the bypass). 3.5 dB either way
+// are allowed; above rate 1, 6 dB, where the vocoder's own level swings by
+// about 3 dB over short windows, and the first frames of new material,
+// passed through as an onset, sound at the bypass's level before the
+// vocoder's takes over.
 TEST_F(AudioCallback, TheLevelHoldsAcrossAWrapAndASeek)
 {
     const std::string path = dir.file("tone.wav");
@@ -414,12 +411,9 @@ TEST_F(AudioCallback, TheLevelHoldsAcrossAWrapAndASeek)
 
 // The largest step from one sample to the next of the left output channel
 // over [from, to).
-double largestStep(const std::vector<float>& interleaved, std::size_t from, std::size_t to)
+double leftStep(const std::vector<float>& interleaved, std::size_t from, std::size_t to)
 {
-    double largest = 0.0;
-    for (std::size_t k = from + 1; k < to; ++k)
-        largest = std::max(largest, static_cast<double>(std::fabs(interleaved[2 * k] - interleaved[2 * k - 2])));
-    return largest;
+    return stretchtest::largestStep(interleaved.data(), from, to, 2);
 }
 
 // A wrap or a seek on sustained sound does not click: where old and new
@@ -455,7 +449,7 @@ TEST_F(AudioCallback, AWrapOrASeekOnASustainedToneDoesNotClick)
         state.loop.store(0);
         seek(44100);
         play(3);
-        const double steady = largestStep(play(6), 0, 6 * frames);
+        const double steady = leftStep(play(6), 0, 6 * frames);
         ASSERT_GT(steady, 0.005);
 
         for (double fraction : {0.0, 0.25, 0.5, 0.75, 0.37}) {
@@ -465,7 +459,7 @@ TEST_F(AudioCallback, AWrapOrASeekOnASustainedToneDoesNotClick)
                 state.loop.store(PlaybackState::packLoop(start, end));
                 seek(start);
                 play(3);
-                EXPECT_LE(largestStep(play(5), 0, 5 * frames) / steady, allowed)
+                EXPECT_LE(leftStep(play(5), 0, 5 * frames) / steady, allowed)
                     << "wrap, loop end " << fraction << " of a period on, start at " << place << " eighths";
             }
         }
@@ -479,7 +473,7 @@ TEST_F(AudioCallback, AWrapOrASeekOnASustainedToneDoesNotClick)
             std::vector<float> joined = {before, 0.0f};
             const std::vector<float> after = play(2);
             joined.insert(joined.end(), after.begin(), after.end());
-            EXPECT_LE(largestStep(joined, 0, joined.size() / 2) / steady, allowed)
+            EXPECT_LE(leftStep(joined, 0, joined.size() / 2) / steady, allowed)
                 << "seek to " << place << " eighths of a period";
         }
     }
@@ -613,8 +607,8 @@ TEST_F(AudioCallback, SeekAndWrapBlocksStretchNoMoreThanANormalBlock)
 }
 
 // At rate 1 after a stretch the bypass holds nothing, though its rings keep
-// the last stretch's backlog: the clock offset counts no held samples (with
-// them the MIDI drifted a quarter of a second late).
+// the last stretch's backlog: the clock offset counts no held samples
+// (counted, they would put the MIDI a quarter of a second late).
 TEST_F(AudioCallback, TheBypassHoldsNothingForTheClock)
 {
     addTrack(16384);

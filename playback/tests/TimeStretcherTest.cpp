@@ -211,8 +211,8 @@ TEST(TimeStretcher, AJoinCrossFadesFromTheOldToTheNew)
 // peak being 0.2 to 0.5 after the stretch) come out within 4.5 ms of output
 // time of that place on average at every ratio (2 to 3.5 ms after it), each
 // one within 8 ms, the vocoder's smearing of a click over its frames.
-// (Counting the backlogs from frame start to frame start, the average was 9
-// ms before it at half speed and 7 ms after it at 1.5.)
+// (Counting the backlogs from frame start to frame start would put the
+// average 9 ms before it at half speed and 7 ms after it at 1.5.)
 TEST(TimeStretcher, AClickComesOutWhereTheHeldInputSays)
 {
     const long spacing = 22050;
