@@ -169,12 +169,13 @@ struct PlaybackState {
 
     // The cross-fade into a wrap: over this many samples before the loop
     // end, the end fades out and the pre-roll fades in (raised cosines whose
-    // gains sum to one). 2.9 ms: material that runs on in phase across the
-    // wrap passes unchanged, and at any other phase the mix turns over
-    // slowly enough that a sustained tone steps no further than in steady
-    // play, and the stretcher, which takes a fast turn of phase in its input
-    // for a change of frequency (steps of 4 times a tone's own at half
-    // speed with 32 samples), plays it smoothly.
+    // gains sum to one), so that material that runs on in phase across the
+    // wrap passes unchanged. 2.9 ms: at any other phase the mix turns over
+    // slowly enough that a sustained tone steps hardly further than in
+    // steady play, and that the stretcher, which hears a fast turn of phase
+    // in its input as a change of pitch, plays it smoothly (over 32 samples,
+    // its output would step up to 4.3 times as far as a 220 Hz tone's own
+    // steps at half speed).
     static constexpr int wrapFadeLength = 128;
     // Where a run of mixing stands: what it mixed since its seek (the
     // timeline, ticket aside), and the loop whose wrap's cross-fade has

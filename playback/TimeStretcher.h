@@ -50,8 +50,9 @@ public:
     // A seek: forgets every sample it holds, so that nothing mixed before the
     // seek sounds after it. With fadeOut the old output fades out as the new
     // fades in, over the first fadeLength samples of the next block (a
-    // stretcher that lay idle has nothing worth fading). At ratio 1 (n = blockSize) there is nothing
-    // left to pay back, and the bypass starts with the next block.
+    // stretcher that lay idle has nothing worth fading). At ratio 1 (n =
+    // blockSize) there is nothing left to pay back, and the bypass starts
+    // with the next block.
     // Before a stretched block the caller hands in new material with refill()
     // while wantsRefill(), beginning leadIn(n) samples before the seek's
     // position: the next block's output then begins at the seek's position,
@@ -77,11 +78,12 @@ public:
     // cosines whose gains sum to one: material that runs on in phase across
     // the join passes unchanged, and sustained sound at any other phase
     // turns from old to new in steps no larger than pi / (2 fadeLength) of
-    // their difference, besides their own (a tone meeting itself in opposite
-    // phase steps about 3 times as far as a 220 Hz tone does in steady
+    // their difference, besides their own steps (a 220 Hz tone meeting
+    // itself in opposite phase steps about 3 times as far as in steady
     // play). An onset at the seek's target fades in over the same samples:
-    // a 1.5 ms burst there loses about 1.6 dB. A longer fade would take
-    // more of such an onset, a shorter one would click.
+    // a 1.5 ms burst there loses about 1.6 dB. A longer fade would take more
+    // of such an onset, a shorter one would click. (A wrap's cross-fade lies
+    // before the loop start, and is longer: PlaybackState::wrapFadeLength.)
     // Gain of sample i (0 to length - 1) of what fades out over length
     // samples; what fades in has one less it.
     static float fadeOutGain(int i, int length = fadeLength);

@@ -491,7 +491,15 @@ protected:
         const std::size_t straight = std::size(straightClicks);
         if (clicks.size() <= straight)
             return;
-        cell.steadyStep = largestStep(l, clicks[0], clicks[straight - 1]);
+        // Over 10 ms windows that no xrun's gap touches.
+        double steadyStep = 0.0;
+        const std::size_t window = fs / 100;
+        for (std::size_t k = clicks[0]; k + window <= clicks[straight - 1]; k += window) {
+            const double at = static_cast<double>(k) / fs;
+            if (!xrunBetween(at - 0.1, at + 0.1))
+                steadyStep = std::max(steadyStep, largestStep(l, k, k + window + 1));
+        }
+        cell.steadyStep = steadyStep > 0.0 ? steadyStep : std::nan("");
         std::vector<double> levels;
         for (std::size_t k = clicks[0]; k + 128 <= clicks[straight - 1]; k += 128)
             levels.push_back(level(l, k, 128));
