@@ -59,6 +59,16 @@ protected:
     static std::int16_t ramp(std::int64_t f) { return static_cast<std::int16_t>(f % 20000); }
 
     void run(const float* input = nullptr) { Sequencer::audioCallback(input, output.data(), frames, state); }
+    // The output of this many blocks, one after the other.
+    std::vector<float> play(int blocks)
+    {
+        std::vector<float> played;
+        for (int b = 0; b < blocks; ++b) {
+            run();
+            played.insert(played.end(), output.begin(), output.end());
+        }
+        return played;
+    }
     // A seek as the sequencer makes it while a stream runs: the new place
     // prepared in the spare stretcher on this (the GUI) thread.
     void seek(std::uint32_t position) { state.requestSeek(++tickets, position, true); }
@@ -434,14 +444,6 @@ TEST_F(AudioCallback, AWrapOrASeekOnASustainedToneDoesNotClick)
     addTrack(44100 * 10, [](std::int64_t f) {
         return static_cast<std::int16_t>(16000 * std::cos(2 * M_PI * hz * static_cast<double>(f) / 44100.0));
     });
-    const auto play = [&](int blocks) {
-        std::vector<float> played;
-        for (int b = 0; b < blocks; ++b) {
-            run();
-            played.insert(played.end(), output.begin(), output.end());
-        }
-        return played;
-    };
     const double allowed = 4.0;
     for (float rate : {0.5f, 0.8f, 1.0f, 1.25f, 1.5f}) {
         SCOPED_TRACE(testing::Message() << "rate " << rate);
@@ -525,14 +527,6 @@ TEST_F(AudioCallback, AnOnsetAtTheLoopStartOrASeekTargetSoundsWhole)
     ProjectTrack* track = project->importAudio(path);
     track->getAudioDataTrack()->setPan(0.0f);
     track->getAudioDataTrack()->setVolume(1.0f);
-    const auto play = [&](int blocks) {
-        std::vector<float> played;
-        for (int b = 0; b < blocks; ++b) {
-            run();
-            played.insert(played.end(), output.begin(), output.end());
-        }
-        return played;
-    };
     const auto decibels = [](double energyRatio) { return 10 * std::log10(energyRatio); };
     const std::uint32_t start = onset, end = onset + 20000;
     for (float rate : {0.5f, 0.8f, 1.0f, 1.25f, 1.5f}) {

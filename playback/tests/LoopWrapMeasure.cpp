@@ -424,23 +424,33 @@ protected:
         project.reset();
     }
 
-    // The loop, with the bursts or without them.
-    void run(double rate, int wrapsWanted, Cell& cell, bool withBursts)
+    // Starts the loop from loopStartSample to end at its start, recording,
+    // with the 441 Hz tone or the cosine on the left, and with the bursts or
+    // without them.
+    void playLoop(double rate, std::int64_t end, bool withCosine, bool withBursts)
     {
         sequencer->stop();
         bursts->setVolume(withBursts ? 1.0f : 0.0f);
-        sine->setVolume(1.0f);
-        cosine->setVolume(0.0f);
+        sine->setVolume(withCosine ? 0.0f : 1.0f);
+        cosine->setVolume(withCosine ? 1.0f : 0.0f);
         sequencer->clearLoop();
         sequencer->setRate(rate);
         const double start = static_cast<double>(loopStartSample) / fs;
         // A hair past the end sample, so that the seconds give it back whole.
-        sequencer->setLoop(start, (static_cast<double>(loopEndSample) + 1e-3) / fs);
+        sequencer->setLoop(start, (static_cast<double>(end) + 1e-3) / fs);
         sequencer->seek(start);
         recorder->start();
         sequencer->play();
         ASSERT_TRUE(sequencer->isStreamOpen());
         ASSERT_TRUE(runUntil([&] { return recorder->connect("^PortAudio[^:]*:out_[0-9]+$"); }, 10000));
+    }
+
+    // The loop, with the bursts or without them.
+    void run(double rate, int wrapsWanted, Cell& cell, bool withBursts)
+    {
+        playLoop(rate, loopEndSample, false, withBursts);
+        if (HasFatalFailure())
+            return;
         int wraps = 0;
         double last = sequencer->getTime();
         ASSERT_TRUE(runUntil([&] {
@@ -526,20 +536,10 @@ protected:
     // start, played for a few wraps.
     void phaseRun(double rate, double fraction, const Cell& cell, JoinCell& join)
     {
-        sequencer->stop();
-        bursts->setVolume(0.0f);
-        sine->setVolume(0.0f);
-        cosine->setVolume(1.0f);
-        sequencer->clearLoop();
-        sequencer->setRate(rate);
         const std::int64_t end = loopStartSample + std::llround((phasePeriods + fraction) * joinPeriod);
-        const double start = static_cast<double>(loopStartSample) / fs;
-        sequencer->setLoop(start, (static_cast<double>(end) + 1e-3) / fs);
-        sequencer->seek(start);
-        recorder->start();
-        sequencer->play();
-        ASSERT_TRUE(sequencer->isStreamOpen());
-        ASSERT_TRUE(runUntil([&] { return recorder->connect("^PortAudio[^:]*:out_[0-9]+$"); }, 10000));
+        playLoop(rate, end, true, false);
+        if (HasFatalFailure())
+            return;
         const double length = static_cast<double>(end - loopStartSample) / fs;
         runFor(sequencer->getOutputLatency() + (phaseWraps + 1.5) * length / rate);
         sequencer->stop();
