@@ -10,9 +10,10 @@
 PlaybackState::PlaybackState()
     : scratchLeft(PlaybackRate::projectSamples(blockSize, PlaybackRate::maximum) + 1),
       scratchRight(scratchLeft.size()), stretcher(std::make_unique<TimeStretcher>(blockSize)),
-      spare(std::make_unique<TimeStretcher>(blockSize)), fadeLeft(2 * TimeStretcher::fadeLength),
-      fadeRight(2 * TimeStretcher::fadeLength), prepareLeft(scratchLeft.size()), prepareRight(scratchLeft.size()),
-      prepareTailLeft(2 * TimeStretcher::fadeLength), prepareTailRight(2 * TimeStretcher::fadeLength)
+      spare(std::make_unique<TimeStretcher>(blockSize)), fadeLeft(std::max(TimeStretcher::fadeLength, wrapFadeLength)),
+      fadeRight(fadeLeft.size()),
+      prepareLeft(scratchLeft.size()), prepareRight(scratchLeft.size()), preparePreRollLeft(wrapFadeLength),
+      preparePreRollRight(wrapFadeLength)
 {
 }
 
@@ -72,7 +73,7 @@ std::int64_t PlaybackState::requestSeek(std::uint32_t ticket, std::uint32_t posi
             prepared.mixing.origin = mixFrom;
             while (spare->wantsRefill()) {
                 mixFrom = mixLooped(mixFrom, n, prepareLeft.data(), prepareRight.data(), prepared,
-                                    prepareTailLeft.data(), prepareTailRight.data(), false);
+                                    preparePreRollLeft.data(), preparePreRollRight.data(), false);
                 spare->refill(prepareLeft.data(), prepareRight.data(), n);
             }
         }
@@ -204,28 +205,44 @@ bool PlaybackState::readTimeline(Timeline& timeline) const
 }
 
 std::int64_t PlaybackState::mixLooped(std::int64_t position, int n, float* left, float* right, LoopCursor& cursor,
-                                      float* tailLeft, float* tailRight, bool audioThread)
+                                      float* preRollLeft, float* preRollRight, bool audioThread)
 {
-    const std::uint64_t range = loop.load();
-    const std::int64_t start = loopStart(range);
-    const std::int64_t end = loopEnd(range);
-    const bool looping = end > start;
-    const int fade = TimeStretcher::fadeLength;
+    const std::uint64_t current = loop.load();
+    const int fade = wrapFadeLength;
     int done = 0;
     while (done < n) {
+        // Once its cross-fade has begun, the wrap is made at the loop it
+        // began with, whatever the loop is now: the pre-roll, half faded in,
+        // must not stop short. After that wrap the block goes on in the loop
+        // as it is now.
+        const std::uint64_t range = cursor.fadingLoop != 0 ? cursor.fadingLoop : current;
+        const std::int64_t start = loopStart(range);
+        const std::int64_t end = loopEnd(range);
+        const bool looping = end > start;
+        // A loop shorter than the fade would cross-fade with itself.
+        const bool fades = end - start >= fade;
         int count = n - done;
         const bool wraps = looping && position < end && position + count >= end;
         if (wraps)
             count = static_cast<int>(end - position);
         mix(position, count, left + done, right + done, audioThread);
-        if (cursor.tailLeft > 0) {
-            const int m = std::min(cursor.tailLeft, count);
-            mix(cursor.tailAt, m, tailLeft, tailRight, audioThread);
-            TimeStretcher::addFadingOut(left + done, tailLeft, cursor.tailDone, m, cursor.shareLeft);
-            TimeStretcher::addFadingOut(right + done, tailRight, cursor.tailDone, m, cursor.shareRight);
-            cursor.tailAt += m;
-            cursor.tailDone += m;
-            cursor.tailLeft -= m;
+        const std::int64_t from = std::max(position, end - fade);
+        const std::int64_t to = std::min(position + count, end);
+        if (looping && fades && from < to) {
+            // A loop first met, or a seek landed, inside the fade: the fade
+            // runs over what is left of it.
+            if (cursor.fadingLoop == 0) {
+                cursor.fadingLoop = range;
+                cursor.fadeFrom = from;
+            }
+            const int m = static_cast<int>(to - from);
+            const int length = static_cast<int>(end - cursor.fadeFrom);
+            const int into = static_cast<int>(from - cursor.fadeFrom);
+            float* l = left + done + (from - position);
+            float* r = right + done + (from - position);
+            mix(start - (end - from), m, preRollLeft, preRollRight, audioThread);
+            TimeStretcher::crossFade(l, preRollLeft, l, into, m, length);
+            TimeStretcher::crossFade(r, preRollRight, r, into, m, length);
         }
         done += count;
         position += count;
@@ -233,18 +250,7 @@ std::int64_t PlaybackState::mixLooped(std::int64_t position, int n, float* left,
             position = start;
             cursor.mixing.addWrap(cursor.mixing.mixed + done, static_cast<std::uint32_t>(start),
                                   static_cast<std::uint32_t>(end));
-            // A loop shorter than the fade would cross-fade with itself.
-            cursor.tailAt = end;
-            cursor.tailDone = 0;
-            cursor.tailLeft = end - start >= fade ? fade : 0;
-            if (cursor.tailLeft > 0) {
-                // The share is taken over the whole fade, which the block
-                // may not reach the end of.
-                mix(end, fade, tailLeft, tailRight, audioThread);
-                mix(start, fade, tailLeft + fade, tailRight + fade, audioThread);
-                cursor.shareLeft = TimeStretcher::sharedPart(tailLeft + fade, tailLeft, fade);
-                cursor.shareRight = TimeStretcher::sharedPart(tailRight + fade, tailRight, fade);
-            }
+            cursor.fadingLoop = 0;
         }
     }
     cursor.mixing.mixed += n;

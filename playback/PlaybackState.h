@@ -32,9 +32,11 @@
 // with the seek; the block that takes the seek swaps it in (two pointers)
 // and hands the old one back through spareHandedOver. The loop is the
 // callback's own: it wraps its mix at the loop's end sample, inside the
-// block, and reports each wrap for the scheduler; the loop start sounds at
-// full strength from its first sample, and what follows the end fades out
-// under it over fadeLength samples (TimeStretcher::addFadingOut).
+// block, and reports each wrap for the scheduler. The loop start sounds
+// whole from its first sample, as it does in straight play: over the last
+// wrapFadeLength samples before the end, the loop's end fades out as what
+// precedes the loop start (the pre-roll) fades in, so that at the wrap the
+// mix is already the loop start's own run-up.
 
 #include "playback/TimeStretcher.h"
 
@@ -188,23 +190,29 @@ struct PlaybackState {
     // the lock from under the callback.
     void mix(std::int64_t at, int n, float* left, float* right, bool audioThread = true);
 
+    // The cross-fade into a wrap: over this many samples before the loop
+    // end, the end fades out and the pre-roll fades in (raised cosines whose
+    // gains sum to one), so that material that runs on in phase across the
+    // wrap passes unchanged. 2.9 ms: at any other phase the mix turns over
+    // slowly enough that a sustained tone steps hardly further than in
+    // steady play, and that the stretcher, which hears a fast turn of phase
+    // in its input as a change of pitch, plays it smoothly (over 32 samples,
+    // its output would step up to 4.3 times as far as a 220 Hz tone's own
+    // steps at half speed).
+    static constexpr int wrapFadeLength = 128;
     // Where a run of mixing stands: what it mixed since its seek (the
-    // timeline, ticket aside), and the fade-out after the last wrap, in which
-    // what follows the loop end fades out under the loop start's first
-    // fadeLength samples, less the share of each channel that the loop start
-    // plays.
+    // timeline, ticket aside), and the loop whose wrap's cross-fade has
+    // begun (packLoop; 0 when none), with the sample it began at.
     struct LoopCursor {
         Timeline mixing;
-        std::int64_t tailAt = 0;
-        int tailDone = 0;
-        int tailLeft = 0;
-        float shareLeft = 0.0f, shareRight = 0.0f;
+        std::uint64_t fadingLoop = 0;
+        std::int64_t fadeFrom = 0;
     };
     // Mixes n samples from position, wrapping at the loop's end sample as
-    // often as the block reaches it; tailLeft and tailRight hold 2 x
-    // fadeLength samples. Returns the position after the block.
+    // often as the block reaches it; preRollLeft and preRollRight hold
+    // wrapFadeLength samples. Returns the position after the block.
     std::int64_t mixLooped(std::int64_t position, int n, float* left, float* right, LoopCursor& cursor,
-                           float* tailLeft, float* tailRight, bool audioThread);
+                           float* preRollLeft, float* preRollRight, bool audioThread);
 
     // The callback's (audio thread only): its cursor, and the ticket of the
     // seek it took last.
@@ -212,11 +220,12 @@ struct PlaybackState {
     std::uint32_t callbackTicket = 0;
     // The preparation's cursor, which the callback takes over with the spare.
     LoopCursor prepared;
-    std::vector<float> fadeLeft, fadeRight;   // 2 x fadeLength each, the callback's
+    // The callback's: what sounded before a seek, and a wrap's pre-roll.
+    std::vector<float> fadeLeft, fadeRight;
 
 private:
     // Mix and cross-fade buffers of the GUI thread's preparation.
-    std::vector<float> prepareLeft, prepareRight, prepareTailLeft, prepareTailRight;
+    std::vector<float> prepareLeft, prepareRight, preparePreRollLeft, preparePreRollRight;
     std::uint32_t seekTarget = 0;   // GUI thread: the position of the pending seek
 
     // The report: a sequence number, odd while the callback writes.

@@ -517,8 +517,8 @@ void Sequencer::audioCallback(const float* input, float* output, unsigned long f
     state.samplePosition.store(static_cast<std::uint32_t>(std::max<std::int64_t>(next, 0)));
 
     // The samples still inside the stretcher were mixed but not yet played.
-    // (Counted in bypass too, the rings' leftovers from the last stretch put
-    // the MIDI a quarter of a second late at rate 1, reached by a drift.)
+    // (Counted in bypass too, the rings' leftovers from the last stretch would
+    // put the MIDI a quarter of a second late at rate 1, reached by a drift.)
     // Counted from the seek's origin, straight through the wraps: the
     // scheduler finds the position from the wraps reported with it.
     const double audible = (static_cast<double>(cb.mixing.mixed) - stretcher.heldInput()) / sampleRate;

@@ -93,9 +93,9 @@ double TimeStretcher::heldInput() const
     // read head W / 2 x (1 - n / N) input samples early: a frame lays W input
     // samples down as W output samples, so what sounds at the read head comes
     // from the middle of the frames over it, half a window into each. (Left
-    // out, a click came out 9 ms of output before the count said at half
-    // speed and 7 ms after it at 1.5; with it, 2 to 3.5 ms after it at every
-    // ratio.)
+    // out, that would put a click 9 ms of output before the count at half
+    // speed and 7 ms after it at 1.5; with it, a click comes out 2 to 3.5 ms
+    // after it at every ratio.)
     const double ratio = inputRatio;
     return getInputBacklog() + ratio * getOutputBacklog() - windowSize / 2.0 * (1.0 - ratio);
 }
@@ -170,14 +170,14 @@ TimeStretcher::Output TimeStretcher::process(float* left, float* right, int n)
                 outRingRight[outWrap(outRead + i)] = 0.0f;
             }
         }
-        crossFade(left, right);
+        fadeOutHeld(left, right);
         return {left, right};
     }
 
     stretch(left, right, n, valid);
     controlOutput();
     latency = getInputBacklog() + getOutputBacklog();
-    crossFade(outLeft.data(), outRight.data());
+    fadeOutHeld(outLeft.data(), outRight.data());
     return {outLeft.data(), outRight.data()};
 }
 
@@ -360,42 +360,30 @@ int TimeStretcher::leadIn(int n) const
     // samples past the frames' start: the seek's position, less a hop to
     // spare. (The first frames, transients at the onset from silence, take
     // the analysis on a hop per frame whatever the ratio: at half speed that
-    // alone put the seek's position 3 ms of project time past the read head.)
+    // alone would put the seek's position 3 ms of project time past the read
+    // head.)
     const long halfWindow = windowSize / 2;
     return static_cast<int>(halfWindow + halfWindow * n / blockSize);
 }
 
-void TimeStretcher::crossFade(float* left, float* right)
+void TimeStretcher::fadeOutHeld(float* left, float* right)
 {
     if (!fadePending)
         return;
-    addFadingOut(left, fadeLeft.data(), 0, fadeLength, sharedPart(left, fadeLeft.data(), fadeLength));
-    addFadingOut(right, fadeRight.data(), 0, fadeLength, sharedPart(right, fadeRight.data(), fadeLength));
+    crossFade(fadeLeft.data(), left, left, 0, fadeLength);
+    crossFade(fadeRight.data(), right, right, 0, fadeLength);
     fadePending = false;
 }
 
-float TimeStretcher::fadeOutGain(int i)
+float TimeStretcher::fadeOutGain(int i, int length)
 {
-    return 0.5f + 0.5f * std::cos(twoPi / 2.0f * (static_cast<float>(i) + 0.5f) / static_cast<float>(fadeLength));
+    return 0.5f + 0.5f * std::cos(twoPi / 2.0f * (static_cast<float>(i) + 0.5f) / static_cast<float>(length));
 }
 
-float TimeStretcher::sharedPart(const float* fresh, const float* old, int count)
-{
-    double cross = 0.0, power = 0.0;
-    for (int i = 0; i < count; ++i) {
-        cross += static_cast<double>(fresh[i]) * old[i];
-        power += static_cast<double>(fresh[i]) * fresh[i];
-    }
-    if (!(power > 0.0))
-        return 0.0f;
-    // Beyond 1 the old is the louder: what it has over the new fades out.
-    return static_cast<float>(std::clamp(cross / power, -1.0, 1.0));
-}
-
-void TimeStretcher::addFadingOut(float* fresh, const float* old, int from, int count, float share)
+void TimeStretcher::crossFade(const float* old, const float* fresh, float* into, int from, int count, int length)
 {
     for (int i = 0; i < count; ++i)
-        fresh[i] += fadeOutGain(from + i) * (old[i] - share * fresh[i]);
+        into[i] = fresh[i] + fadeOutGain(from + i, length) * (old[i] - fresh[i]);
 }
 
 void TimeStretcher::writeInput(const float* left, const float* right, int n, int valid)
@@ -504,8 +492,8 @@ void TimeStretcher::vocode(int F, int span)
 }
 
 // Every frame lands at the write position, one hop after the frame before it,
-// also across calls. (Placing the first frame of a call by the previous
-// call's frame advance doubled or dropped a frame at some block boundaries at
+// also across calls. (Placed by the previous call's frame advance, the first
+// frame of a call would be doubled or dropped at some block boundaries at
 // rates above 1, an audible flutter.)
 void TimeStretcher::overlapAdd()
 {

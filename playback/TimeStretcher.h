@@ -48,10 +48,11 @@ public:
     double heldInput() const;
 
     // A seek: forgets every sample it holds, so that nothing mixed before the
-    // seek sounds after it. With fadeOut the old output fades out over the
-    // first fadeLength samples of the next block (a stretcher that lay idle
-    // has nothing worth fading). At ratio 1 (n = blockSize) there is nothing
-    // left to pay back, and the bypass starts with the next block.
+    // seek sounds after it. With fadeOut the old output fades out as the new
+    // fades in, over the first fadeLength samples of the next block (a
+    // stretcher that lay idle has nothing worth fading). At ratio 1 (n =
+    // blockSize) there is nothing left to pay back, and the bypass starts
+    // with the next block.
     // Before a stretched block the caller hands in new material with refill()
     // while wantsRefill(), beginning leadIn(n) samples before the seek's
     // position: the next block's output then begins at the seek's position,
@@ -68,30 +69,29 @@ public:
     // they would sound, without taking them; false (and zeros) when nothing
     // is held (in bypass, or before the output has started).
     bool peekOutput(float* left, float* right, int count) const;
-    // Fades these fadeLength samples of each channel out under the start of
-    // the next block's output (what sounded before a seek).
+    // Fades these fadeLength samples of each channel (what sounded before a
+    // seek) out as the next block's output fades in.
     void fadeFrom(const float* left, const float* right);
 
-    // Where new material joins what sounded before (a seek, a loop wrap),
-    // the new sounds at full strength from its first sample, so that an
-    // onset there (a beat at the loop start) is whole, and the old fades out
-    // under it over fadeLength samples (2.9 ms, a raised cosine: short, so
-    // the onset stands clear, yet no click). Only the part of the old that
-    // the new does not already play fades out: material that runs on in
-    // phase across the join (a steady tone looped over whole periods) would
-    // otherwise sound twice, up to 6 dB louder at the join, and that step,
-    // spliced into the stretcher's input at a wrap, passed as an onset and
-    // left holes of up to 23 dB where the vocoder's frames met it.
-    // Gain of sample i (0 to fadeLength - 1) of what fades out.
-    static float fadeOutGain(int i);
-    // The share of count samples of old material (one channel) that the new
-    // material plays: the least-squares factor of new in old, held to -1 to
-    // 1 (0 where the new is silent). 1 in phase, -1 in opposite phase, about
-    // 0 for unrelated material.
-    static float sharedPart(const float* fresh, const float* old, int count);
-    // Adds samples from to from + count - 1 of the fade-out: old, less its
-    // share of fresh, faded out on top of fresh (one channel).
-    static void addFadingOut(float* fresh, const float* old, int from, int count, float share);
+    // Where a seek's new material joins what sounded before, the old fades
+    // out as the new fades in, over fadeLength samples (0.7 ms), on raised
+    // cosines whose gains sum to one: material that runs on in phase across
+    // the join passes unchanged, and sustained sound at any other phase
+    // turns from old to new in steps no larger than pi / (2 fadeLength) of
+    // their difference, besides their own steps (a 220 Hz tone meeting
+    // itself in opposite phase steps about 3 times as far as in steady
+    // play). An onset at the seek's target fades in over the same samples:
+    // a 1.5 ms burst there loses about 1.6 dB. A longer fade would take more
+    // of such an onset, a shorter one would click. (A wrap's cross-fade lies
+    // before the loop start, and is longer: PlaybackState::wrapFadeLength.)
+    // Gain of sample i (0 to length - 1) of what fades out over length
+    // samples; what fades in has one less it.
+    static float fadeOutGain(int i, int length = fadeLength);
+    // Samples from to from + count - 1 of a cross-fade over length samples,
+    // one channel, into `into` (which may be either input): old fades out,
+    // fresh fades in.
+    static void crossFade(const float* old, const float* fresh, float* into, int from, int count,
+                          int length = fadeLength);
     // True when process() hands this block back unstretched.
     bool bypasses(int n) const { return n == blockSize && rateOneBlocks == 10; }
     // Zeroes the output buffers once the caller has copied them.
@@ -151,7 +151,7 @@ public:
     static constexpr int fluxRingSize = 120;
     static constexpr int markCount = 90;
     static constexpr int averageLength = 30;
-    static constexpr int fadeLength = 128;
+    static constexpr int fadeLength = 32;
     static constexpr int maxRefills = 8;
 
 private:
@@ -160,7 +160,8 @@ private:
     int acceptInput(int n, int& valid);
     // One stretched block's input and synthesis frames, without the output.
     void stretch(const float* left, const float* right, int n, int valid);
-    void crossFade(float* left, float* right);
+    // Cross-fades what sounded before a restart into the block's output.
+    void fadeOutHeld(float* left, float* right);
     void readOutput();
     void writeInput(const float* left, const float* right, int n, int valid);
     void loadFrame(int c);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -58,32 +59,46 @@ protected:
     static std::int16_t ramp(std::int64_t f) { return static_cast<std::int16_t>(f % 20000); }
 
     void run(const float* input = nullptr) { Sequencer::audioCallback(input, output.data(), frames, state); }
+    // The output of this many blocks, one after the other.
+    std::vector<float> play(int blocks)
+    {
+        std::vector<float> played;
+        for (int b = 0; b < blocks; ++b) {
+            run();
+            played.insert(played.end(), output.begin(), output.end());
+        }
+        return played;
+    }
     // A seek as the sequencer makes it while a stream runs: the new place
     // prepared in the spare stretcher on this (the GUI) thread.
     void seek(std::uint32_t position) { state.requestSeek(++tickets, position, true); }
     std::uint32_t tickets = 0;
 
-    // The samples of the block just played (at rate 1, where the bypass hands
-    // the mix of a ramp track back sample for sample), the block's first
-    // mixed after before samples, that lie where the report puts them; from
-    // the block's sample from on, leaving out those a cross-fade blends.
-    // Returns how many were checked.
-    int expectWhereTheReportSays(const PlaybackState::Timeline& line, std::int64_t before, int from = 0)
+    // The samples of a block played (at rate 1, where the bypass hands the
+    // mix of a ramp track back sample for sample), its first mixed after
+    // before samples, that lie where the report puts them; from the block's
+    // sample from on, leaving out those a cross-fade blends: the
+    // wrapFadeLength samples before each wrap of a loop at least that long.
+    // A wrap's cross-fade begins before the wrap is made, in the block before
+    // it may be, so the report is one read after the next block. Returns how
+    // many were checked, or -1 at the first that lies elsewhere.
+    int expectWhereTheReportSays(const PlaybackState::Timeline& line, const float* block, std::int64_t before,
+                                 int from = 0)
     {
-        const int fade = TimeStretcher::fadeLength;
+        const int fade = PlaybackState::wrapFadeLength;
         int checked = 0;
         for (int k = from; k < static_cast<int>(frames); ++k) {
             const std::int64_t at = before + k;
-            PlaybackState::Wrap wrap;
-            if (line.lastWrap(static_cast<double>(at), wrap) && wrap.end - wrap.start >= static_cast<std::uint32_t>(fade) &&
-                at - wrap.at < fade)
+            PlaybackState::Wrap next;
+            if (line.lastWrap(static_cast<double>(at + fade), next) && next.at > at &&
+                next.end - next.start >= static_cast<std::uint32_t>(fade))
                 continue;
             // Asked for the middle of the sample: a loop of one sample puts
             // a whole pass in the span of one.
             const auto position =
                 static_cast<std::int64_t>(std::floor(line.positionAt((at + 0.5) / 44100.0, 44100.0) * 44100.0));
-            EXPECT_NEAR(output[2 * k] * 2.0f * 32767.0f, ramp(position), 0.01f) << "sample " << k;
-            if (std::fabs(output[2 * k] * 2.0f * 32767.0f - ramp(position)) > 0.01f)
+            EXPECT_NEAR(block[2 * k] * 2.0f * 32767.0f, ramp(position), 0.01f) << "sample " << k;
+            if (std::fabs(block[2 * k] * 2.0f * 32767.0f - ramp(position)) > 0.01f)
                 return -1;   // one is enough to tell
             ++checked;
         }
@@ -221,40 +236,60 @@ double leftLevel(const std::vector<float>& interleaved, std::size_t from, std::s
 
 // The loop wraps inside the block, at its end sample: at rate 1 (the bypass
 // hands the mix back halved, sample for sample) the block plays the project
-// up to the sample before the loop end and then the loop start, at full
-// strength from its first sample, with what follows the end fading out
-// under its first fadeLength samples, less the share the loop start plays.
-// At every rate the block consumes its samples across the wrap, and the
-// callback counts it. The project: sample f is f mod 20000, so each sample
-// tells where it came from.
+// up to the sample before the loop end and then the loop start, whole from
+// its first sample; over the last wrapFadeLength samples before the end,
+// the end fades out as the samples before the loop start fade in (over what
+// is left of them, after a seek into them). A wrap whose cross-fade has
+// begun is made at the loop it began with, though the loop goes off before
+// the next block reaches its end. At every rate the
+// block consumes its samples across the wrap, and the callback counts it.
+// The project: sample f is f mod 20000, so each sample tells where it came
+// from.
 TEST_F(AudioCallback, TheLoopWrapsAtItsEndSampleInsideTheBlock)
 {
     addTrack(44100 * 4, ramp);
     const auto sample = [&](std::int64_t f) { return ramp(f) / 32767.0f * 0.5f; };
 
-    // What follows the end differs from the loop start, so that it shows.
+    // What precedes the start differs from the loop's end, so that it shows.
     const std::uint32_t start = 10000, end = 50500;
-    const int fade = TimeStretcher::fadeLength;
+    const int fade = PlaybackState::wrapFadeLength;
+    // Sample k of a block that wraps after `before` samples, with a fade of
+    // length samples.
+    const auto expected = [&](int before, int k, int length) {
+        if (k >= before)
+            return sample(start + k - before);
+        const int i = k - (before - length);
+        if (i < 0)
+            return sample(end - before + k);
+        const float out = TimeStretcher::fadeOutGain(i, length);
+        return out * sample(end - before + k) + (1.0f - out) * sample(start - before + k);
+    };
     state.loop.store(PlaybackState::packLoop(start, end));
     state.requestSeek(1, end - 1000, false, false);
     run();
     // 1000 samples of this pass, then the next from the loop start.
     EXPECT_EQ(state.samplePosition.load(), start + 4096 - 1000);
-    EXPECT_EQ(state.callback.mixing.wraps, 1u);
-    for (int k = 0; k < 1000; ++k)
-        ASSERT_NEAR(output[2 * k], sample(end - 1000 + k), 1e-6f) << k;
-    std::vector<float> fresh(fade), old(fade);
-    for (int i = 0; i < fade; ++i) {
-        fresh[i] = 2 * sample(start + i);   // the mix, before the bypass halves it
-        old[i] = 2 * sample(end + i);
-    }
-    const float share = TimeStretcher::sharedPart(fresh.data(), old.data(), fade);
-    for (int i = 0; i < 4096 - 1000; ++i) {
-        const float out = i < fade ? TimeStretcher::fadeOutGain(i) : 0.0f;
-        ASSERT_NEAR(output[2 * (1000 + i)], sample(start + i) + out * (sample(end + i) - share * sample(start + i)),
-                    1e-6f)
-            << i;
-    }
+    EXPECT_EQ(static_cast<unsigned>(state.callback.mixing.wraps), 1u);
+    for (int k = 0; k < 4096; ++k)
+        ASSERT_NEAR(output[2 * k], expected(1000, k, fade), 1e-6f) << k;
+
+    state.requestSeek(2, end - 4096 - 50, false);
+    run();
+    state.loop.store(0);
+    run();
+    EXPECT_EQ(state.samplePosition.load(), start + 4096 - 50);
+    EXPECT_EQ(static_cast<unsigned>(state.callback.mixing.wraps), 1u);
+    for (int k = 0; k < 4096; ++k)
+        ASSERT_NEAR(output[2 * k], expected(50, k, fade), 1e-6f) << k;
+    run();
+    EXPECT_EQ(static_cast<unsigned>(state.callback.mixing.wraps), 1u);
+
+    // A seek into the fade: it runs over what is left.
+    state.loop.store(PlaybackState::packLoop(start, end));
+    state.requestSeek(3, end - 50, false, false);
+    run();
+    for (int k = 0; k < 4096; ++k)
+        ASSERT_NEAR(output[2 * k], expected(50, k, 50), 1e-6f) << k;
 
     // A wrap that falls in the next block's first samples, and at the rates
     // the stretcher plays.
@@ -262,7 +297,7 @@ TEST_F(AudioCallback, TheLoopWrapsAtItsEndSampleInsideTheBlock)
         SCOPED_TRACE(rate);
         state.rate.store(rate);
         const int n = PlaybackRate::projectSamples(frames, rate);
-        state.requestSeek(2, end - n - 7, false);
+        state.requestSeek(4, end - n - 7, false);
         run();
         EXPECT_EQ(state.samplePosition.load(), end - 7u);
         run();
@@ -280,14 +315,14 @@ TEST_F(AudioCallback, TheReportSaysWhereEverySampleCameFrom)
 {
     addTrack(44100 * 6, ramp);
 
-    const int fade = TimeStretcher::fadeLength;
+    const int fade = TimeStretcher::fadeLength, wrapFade = PlaybackState::wrapFadeLength;
     const auto loop = [&](std::uint32_t start, std::uint32_t end) {
         state.loop.store(PlaybackState::packLoop(start, end));
     };
     loop(44100, 52000);
     seek(51000);
     PlaybackState::Timeline line;
-    std::int64_t checked = 0;
+    std::vector<float> played;
     for (int block = 0; block < 12; ++block) {
         if (block == 2)
             loop(60000, 70000);   // the wrap at 52000 is mixed: the audio goes on from 44100
@@ -295,10 +330,16 @@ TEST_F(AudioCallback, TheReportSaysWhereEverySampleCameFrom)
             loop(0, 0);   // after its second wrap, at 36900 mixed
         const std::int64_t before = block == 0 ? 0 : line.mixed;
         run();
+        played.insert(played.end(), output.begin(), output.end());
         ASSERT_TRUE(state.readTimeline(line));
         ASSERT_EQ(line.ticket, tickets);
         ASSERT_EQ(line.mixed - before, 4096);
-        const int placed = expectWhereTheReportSays(line, before, block == 0 ? fade : 0);
+    }
+    // Every block against the last report, which holds every wrap.
+    int checked = 0;
+    for (int block = 0; block < 12; ++block) {
+        const int placed =
+            expectWhereTheReportSays(line, played.data() + 2 * frames * block, block * 4096, block == 0 ? fade : 0);
         ASSERT_GE(placed, 0) << "block " << block;
         checked += placed;
     }
@@ -309,7 +350,7 @@ TEST_F(AudioCallback, TheReportSaysWhereEverySampleCameFrom)
     EXPECT_EQ(line.wrap(1).end, 70000u);
     EXPECT_EQ(line.wrap(1).at - line.wrap(0).at, 70000 - 44100);
     EXPECT_EQ(line.wrap(2).at - line.wrap(1).at, 70000 - 60000);
-    EXPECT_EQ(checked, 12 * 4096 - 4 * fade);   // the seek and three wraps
+    EXPECT_EQ(checked, 12 * 4096 - fade - 3 * wrapFade);   // the seek and three wraps
 }
 
 // The position a timeline gives for a count: from the origin until the first
@@ -389,18 +430,26 @@ TEST_F(AudioCallback, TheReportPlacesEverySampleOfAShortLoop)
     loopOfBlock(0);
     seek(500);
     PlaybackState::Timeline line;
-    for (int block = 0; block < 20; ++block) {
+    std::vector<float> previous;
+    for (int block = 0; block <= 20; ++block) {
         SCOPED_TRACE(testing::Message() << "block " << block);
         // Each loop ends beyond the one before: the block plays on to its end
         // and wraps there.
-        if (block > 0)
+        if (block > 0 && block < 20)
             loopOfBlock(block);
         const std::int64_t before = block == 0 ? 0 : line.mixed;
         const std::uint64_t wrapsBefore = line.wraps;
         run();
         ASSERT_TRUE(state.readTimeline(line));
-        EXPECT_GT(line.wraps - wrapsBefore, lengths[block % 8] < 10 ? 100u : 0u);
-        ASSERT_GT(expectWhereTheReportSays(line, before, block == 0 ? TimeStretcher::fadeLength : 0), 0);
+        if (block < 20) {
+            EXPECT_GT(line.wraps - wrapsBefore, lengths[block % 8] < 10 ? 100u : 0u);
+        }
+        if (block > 0) {
+            ASSERT_GT(expectWhereTheReportSays(line, previous.data(), before - 4096,
+                                               block == 1 ? TimeStretcher::fadeLength : 0),
+                      0);
+        }
+        previous = output;
     }
     EXPECT_EQ(line.runs, 20u);
 }
@@ -422,11 +471,15 @@ TEST_F(AudioCallback, TheWrapCountRunsOnPast32Bits)
         state.callback.mixing.history[0].first += from;
         PlaybackState::Timeline line;
         ASSERT_TRUE(state.readTimeline(line));
-        for (int block = 0; block < 3; ++block) {
+        std::vector<float> previous;
+        for (int block = 0; block < 4; ++block) {
             const std::int64_t before = line.mixed;
             run();
             ASSERT_TRUE(state.readTimeline(line));
-            ASSERT_GT(expectWhereTheReportSays(line, before), 0) << "block " << block;
+            if (block > 0) {
+                ASSERT_GT(expectWhereTheReportSays(line, previous.data(), before - 4096), 0) << "block " << block;
+            }
+            previous = output;
         }
         // From the first wrap at the loop's end on, one every 7 samples.
         const std::int64_t first = 3007 - line.origin;
@@ -435,23 +488,20 @@ TEST_F(AudioCallback, TheWrapCountRunsOnPast32Bits)
     }
 }
 
-// The level holds across a loop wrap and across a seek at every rate: the
-// new material sounds at full strength from the first sample that follows,
-// and the old fades out under it, with no hole between them. (The refill
-// used to fade the new material in over the window that the old one had
-// faded out in a quarter of: the level fell 10 to 18 dB.) Levels are taken
-// over 128 samples (2.9 ms) against the steady tone's. The loop of a tone of
-// 441 Hz is a whole number of its periods long, so that what follows its end
-// and its start are in phase: the loop start already plays what fades out,
-// and nothing is added (added in full, the tone doubled at the wrap, and the
-// step, an onset to the stretcher, left holes of up to 23 dB where its
-// vocoded frames met the frames passed through). The seek joins it to a
-// tone of 630 Hz, unrelated over the fade; each tone is held to its own
-// steady level (above rate 1 the vocoder plays the two 4 and 9 dB below the
-// bypass). 3.5 dB either way are allowed; above rate 1, 6 dB, where the
-// vocoder's own level swings by about 3 dB over short windows, and the first
-// frames of new material, passed through as an onset, sound at the bypass's
-// level before the vocoder's takes over.
+// The level holds across a loop wrap and across a seek at every rate, with
+// no hole and no bump. Levels are taken over 128 samples (2.9 ms) against
+// the steady tone's. The loop of a tone of 441 Hz is a whole number of its
+// periods long, so that the loop's end and what precedes its start are in
+// phase: the cross-fade into the wrap, whose gains sum to one, passes the
+// tone unchanged (doubled, it would be a step the stretcher takes for an
+// onset, leaving holes of up to 23 dB where its vocoded frames meet the
+// frames passed through). The seek joins it to a tone of 630 Hz, unrelated
+// over the fade; each tone is held to its own steady level (above rate 1
+// the vocoder plays the two 4 and 9 dB below the bypass). 3.5 dB either way
+// are allowed; above rate 1, 6 dB, where the vocoder's own level swings by
+// about 3 dB over short windows, and the first frames of new material,
+// passed through as an onset, sound at the bypass's level before the
+// vocoder's takes over.
 TEST_F(AudioCallback, TheLevelHoldsAcrossAWrapAndASeek)
 {
     const std::string path = dir.file("tone.wav");
@@ -500,6 +550,68 @@ TEST_F(AudioCallback, TheLevelHoldsAcrossAWrapAndASeek)
     }
 }
 
+// The largest step from one sample to the next of the left output channel
+// over [from, to).
+double leftStep(const std::vector<float>& interleaved, std::size_t from, std::size_t to)
+{
+    return stretchtest::largestStep(interleaved.data(), from, to, 2);
+}
+
+// A wrap or a seek on sustained sound does not click: where old and new
+// meet, no step from one sample to the next exceeds 4 times the largest
+// step of the same tone in steady play, whatever their phases. The tone,
+// a cosine of 220 Hz, meets every join away from zero. The loops are 20 of
+// its periods long plus a fraction of one, so that what follows the loop
+// end lies that fraction of a period from the loop start (in phase, a
+// quarter, opposite, three quarters, and 0.37 for no simple relation), with
+// their starts at eight places in the period at rate 1 and two elsewhere;
+// the wraps are measured where they are heard, after the stretcher's
+// latency, away from the seek that starts each loop. The seeks land on
+// eight places in the period, from wherever the tone was; the block that
+// takes each, and the block after it, are measured.
+TEST_F(AudioCallback, AWrapOrASeekOnASustainedToneDoesNotClick)
+{
+    constexpr double hz = 220.0, period = 44100.0 / hz;
+    addTrack(44100 * 10, [](std::int64_t f) {
+        return static_cast<std::int16_t>(16000 * std::cos(2 * M_PI * hz * static_cast<double>(f) / 44100.0));
+    });
+    const double allowed = 4.0;
+    for (float rate : {0.5f, 0.8f, 1.0f, 1.25f, 1.5f}) {
+        SCOPED_TRACE(testing::Message() << "rate " << rate);
+        state.rate.store(rate);
+        state.loop.store(0);
+        seek(44100);
+        play(3);
+        const double steady = leftStep(play(6), 0, 6 * frames);
+        ASSERT_GT(steady, 0.005);
+
+        for (double fraction : {0.0, 0.25, 0.5, 0.75, 0.37}) {
+            for (int place = 0; place < (rate == 1.0f ? 8 : 2); ++place) {
+                const auto start = static_cast<std::uint32_t>(44100 * 2 + std::lround(place * period / 8));
+                const auto end = static_cast<std::uint32_t>(start + std::lround((20 + fraction) * period));
+                state.loop.store(PlaybackState::packLoop(start, end));
+                seek(start);
+                play(3);
+                EXPECT_LE(leftStep(play(5), 0, 5 * frames) / steady, allowed)
+                    << "wrap, loop end " << fraction << " of a period on, start at " << place << " eighths";
+            }
+        }
+
+        state.loop.store(0);
+        seek(44100 * 4);
+        play(3);
+        for (int place = 0; place < 8; ++place) {
+            const float before = output[2 * (frames - 1)];
+            seek(static_cast<std::uint32_t>(44100 * 3 + std::lround(place * period / 8)));
+            std::vector<float> joined = {before, 0.0f};
+            const std::vector<float> after = play(2);
+            joined.insert(joined.end(), after.begin(), after.end());
+            EXPECT_LE(leftStep(joined, 0, joined.size() / 2) / steady, allowed)
+                << "seek to " << place << " eighths of a period";
+        }
+    }
+}
+
 // Sum of squares of the left output channel over the 4096 samples either
 // side of its loudest sample: all of an onset that the stretcher spreads
 // over its frames (a window of 1024 samples and their overlap), and nothing
@@ -519,19 +631,21 @@ double onsetEnergy(const std::vector<float>& interleaved)
 }
 
 // An onset at the loop start (where a transcriber puts it: on a beat), and
-// one at a seek's target, sounds at its level played straight: the new
-// material comes in at full strength from its first sample, and only what
-// sounded before fades out. (Fading the new material in took 12 to 16 dB
-// off such an onset at every wrap, and 13 dB at every seek at rate 1.) The
-// project is silent but for a burst of 1.5 ms, so that what fades out is
-// silence and the burst alone is measured; each way to it runs the
+// one at a seek's target, sounds at its level played straight. The wrap's
+// cross-fade is over by the loop start, which the stretcher takes in as in
+// straight play; a seek's new material fades in over its first fadeLength
+// samples, which takes up to 2 dB off a burst of 1.5 ms at its first
+// sample. The project is silent but for such a burst, so that what fades
+// out is silence and the burst alone is measured; each way to it runs the
 // stretcher steadily over three blocks of silence first. Played straight,
 // the burst's level depends on where the stretcher's frames fall on it, by
 // up to 3.5 dB (at 0.8, whose frames repeat every fourth hop of 192
 // samples), so it is played from twelve places 64 samples apart. The wrap
 // keeps the frames where straight play from the same distance puts them
 // and is held to 1 dB of that; a seek's refill lays its frames out afresh
-// and is held to 1 dB of the straight levels' range.
+// and is held to the straight levels' range, give or take 1 dB, as twelve
+// places sample it coarsely (at rate 1, where there are no frames, to 2 dB
+// of the straight level).
 TEST_F(AudioCallback, AnOnsetAtTheLoopStartOrASeekTargetSoundsWhole)
 {
     const std::int64_t onset = 44100 * 2, burst = 64;
@@ -544,14 +658,6 @@ TEST_F(AudioCallback, AnOnsetAtTheLoopStartOrASeekTargetSoundsWhole)
     ProjectTrack* track = project->importAudio(path);
     track->getAudioDataTrack()->setPan(0.0f);
     track->getAudioDataTrack()->setVolume(1.0f);
-    const auto play = [&](int blocks) {
-        std::vector<float> played;
-        for (int b = 0; b < blocks; ++b) {
-            run();
-            played.insert(played.end(), output.begin(), output.end());
-        }
-        return played;
-    };
     const auto decibels = [](double energyRatio) { return 10 * std::log10(energyRatio); };
     const std::uint32_t start = onset, end = onset + 20000;
     for (float rate : {0.5f, 0.8f, 1.0f, 1.25f, 1.5f}) {
@@ -580,8 +686,9 @@ TEST_F(AudioCallback, AnOnsetAtTheLoopStartOrASeekTargetSoundsWhole)
         play(3);
         seek(onset);
         const double sought = onsetEnergy(play(8));
-        EXPECT_GT(decibels(sought / quietest), -1.0) << "at a seek's target";
-        EXPECT_LT(decibels(sought / loudest), 1.0) << "at a seek's target";
+        const double margin = rate == 1.0f ? 2.0 : 1.0;
+        EXPECT_GT(decibels(sought / quietest), -margin) << "at a seek's target";
+        EXPECT_LT(decibels(sought / loudest), margin) << "at a seek's target";
     }
 }
 
@@ -625,8 +732,8 @@ TEST_F(AudioCallback, SeekAndWrapBlocksStretchNoMoreThanANormalBlock)
 }
 
 // At rate 1 after a stretch the bypass holds nothing, though its rings keep
-// the last stretch's backlog: the clock offset counts no held samples (with
-// them the MIDI drifted a quarter of a second late).
+// the last stretch's backlog: the clock offset counts no held samples
+// (counted, they would put the MIDI a quarter of a second late).
 TEST_F(AudioCallback, TheBypassHoldsNothingForTheClock)
 {
     addTrack(16384);

@@ -13,9 +13,20 @@
 //   and the tone's dip at the burst after the wrap and at its straight copy
 //   (the stretcher passes an onset's frames through unprocessed, which
 //   leaves a hole in the tone where they meet its vocoded frames);
-// - the click at a seek's target: the level of a click that a seek lands on,
-//   over eight seeks, against the same click played straight (the median of
-//   three copies, on which the stretcher's frames fall differently);
+// - the burst at a seek's target: the level of a 1.5 ms burst that a seek
+//   lands on, over eight seeks, against the same burst played straight (the
+//   median of three copies, on which the stretcher's frames fall
+//   differently);
+// - clicks at the joins, on a cosine of 220 Hz that meets every join away
+//   from zero: the largest step from one sample to the next around each
+//   join, against the tone's largest in steady play; the energy above 2 kHz
+//   in windows of 1024 samples around it, against the window's whole (the
+//   splatter of a click), with steady play's beside it; and the lowest and
+//   highest level of 128 samples around each wrap. The wraps are those of
+//   loops of 150 of its periods and a fraction more (0 in phase, a quarter,
+//   a half: opposite, and 0.37), the seeks those that land on the burst, at
+//   the tone's peak, from wherever it was, and eight more a further eighth
+//   of a period on each;
 // - the loop-end error: how much of the loop's end each pass leaves out
 //   (negative: plays past it), from the spacing of a click that each pass
 //   plays once, in project time.
@@ -33,6 +44,7 @@
 #include "model/tests/AudioTestFiles.h"
 #include "model/tests/FakeViews.h"
 #include "playback/Sequencer.h"
+#include "playback/tests/StretchSignals.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -42,12 +54,14 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -71,10 +85,25 @@ constexpr double clickAfterStart = 0.25;
 // quiet enough (a peak of 0.02 out) to stay below the clicks' threshold.
 constexpr std::int64_t burstLength = 64;
 constexpr double burstCopyAfterStart = 0.75;
-// Clicks played straight at 3, 3.3 and 3.6 s, and the one the seeks land on.
+// Bursts like it, but loud, played straight at 3, 3.3 and 3.6 s, and the
+// one the seeks land on.
 constexpr double straightClicks[] = {3.0, 3.3, 3.6};
 constexpr double seekClick = 4.5;
 constexpr int seeks = 8;
+// The cosine for the joins' clicks: 4.5 s is 990 of its periods.
+constexpr double joinHz = 220.0;
+constexpr double joinPeriod = fs / joinHz;
+constexpr int phasePeriods = 150;   // loops of about 0.68 s
+constexpr double phaseFractions[] = {0.0, 0.25, 0.5, 0.37};
+constexpr int phaseWraps = 4;
+
+// A burst of 1.5 ms (64 samples of 2500 Hz) of this peak, at sample at.
+std::int16_t burstAt(std::int64_t f, std::int64_t at, double peak)
+{
+    if (f < at || f >= at + burstLength)
+        return 0;
+    return static_cast<std::int16_t>(peak * std::sin(2 * M_PI * 2500.0 * static_cast<double>(f - at) / fs));
+}
 
 // Records both channels of what it is connected to, every frame, on the
 // server's frame clock, and the frame of every xrun the server reports.
@@ -256,10 +285,75 @@ struct Cell {
     std::vector<double> onsets;      // dB against the straight copy, one per wrap
     std::vector<double> onsetDips;   // dB, the tone's at the burst after each wrap
     std::vector<double> copyDips;    // dB, the tone's at the burst's straight copy
-    std::vector<double> seekClicks;  // dB against the straight clicks, one per seek
+    std::vector<double> seekClicks;  // dB against the straight bursts, one per seek
     std::vector<double> endErrors;   // ms of project time, one per pass
     int passesWithXrun = 0;
+    // The cosine in steady play: its largest step, its level over 128
+    // samples, and its energy above 2 kHz (dB of the whole).
+    double steadyStep = std::nan("");
+    double steadyLevel = std::nan("");
+    double steadySplatter = std::nan("");
 };
+
+// Clicks at the joins of one kind: one value per join.
+struct JoinCell {
+    std::vector<double> steps;       // largest step against steady play's
+    std::vector<double> splatters;   // dB, above 2 kHz
+    std::vector<double> dips, bumps; // dB, against steady play's level
+};
+
+// The largest step from one sample to the next in x over [from, to).
+double largestStep(const std::vector<float>& x, std::size_t from, std::size_t to)
+{
+    return stretchtest::largestStep(x.data(), from, std::min(to, x.size()));
+}
+
+// The energy above 2 kHz in the 1024 samples of x from `from` on (Hann
+// window), in dB of the window's whole energy.
+double splatter(const std::vector<float>& x, std::size_t from)
+{
+    constexpr int n = 1024;
+    if (from + n > x.size())
+        return std::nan("");
+    static std::vector<double> cosines, sines;
+    if (cosines.empty())
+        for (int i = 0; i < n; ++i) {
+            cosines.push_back(std::cos(2 * M_PI * i / n));
+            sines.push_back(std::sin(2 * M_PI * i / n));
+        }
+    std::vector<double> w(n);
+    for (int i = 0; i < n; ++i)
+        w[i] = (0.5 - 0.5 * cosines[i]) * x[from + static_cast<std::size_t>(i)];
+    double high = 0.0, all = 0.0;
+    const int lowest = static_cast<int>(std::ceil(2000.0 * n / fs));
+    for (int k = 0; k <= n / 2; ++k) {
+        double re = 0.0, im = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const int turn = (k * i) % n;
+            re += w[i] * cosines[turn];
+            im -= w[i] * sines[turn];
+        }
+        const double power = re * re + im * im;
+        all += power;
+        if (k >= lowest)
+            high += power;
+    }
+    return 10.0 * std::log10(std::max(high, 1e-30) / std::max(all, 1e-30));
+}
+
+// The most splatter of windows centred from 20 ms before to 20 ms after a
+// place, 2.5 ms apart: the place of a join is known to a few ms.
+double splatterAround(const std::vector<float>& x, std::size_t at)
+{
+    double most = -std::numeric_limits<double>::infinity();
+    const auto step = static_cast<std::int64_t>(0.0025 * fs);
+    for (std::int64_t d = -8 * step; d <= 8 * step; d += step) {
+        const std::int64_t from = static_cast<std::int64_t>(at) + d - 512;
+        if (from >= 0)
+            most = std::max(most, splatter(x, static_cast<std::size_t>(from)));
+    }
+    return most;
+}
 
 class LoopWrap : public ::testing::Test {
 protected:
@@ -286,36 +380,41 @@ protected:
     virtual void addTracks()
     {
         const std::string tone = dir.file("tone.wav"), clicks = dir.file("clicks.wav"),
-                          burstsFile = dir.file("bursts.wav");
+                          burstsFile = dir.file("bursts.wav"), cosineFile = dir.file("cosine.wav");
         writeWav(tone, 1, fs, fs * 12, [](int, std::int64_t f) {
             return static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * static_cast<double>(f % 100) / 100.0));
         });
         writeWav(burstsFile, 1, fs, fs * 12, [](int, std::int64_t f) -> std::int16_t {
             const std::int64_t copy = loopStartSample + static_cast<std::int64_t>(burstCopyAfterStart * fs);
-            for (std::int64_t at : {loopStartSample, copy})
-                if (f >= at && f < at + burstLength)
-                    return static_cast<std::int16_t>(1300 * std::sin(2 * M_PI * 2500.0 * (f - at) / fs));
-            return 0;
+            return static_cast<std::int16_t>(burstAt(f, loopStartSample, 1300) + burstAt(f, copy, 1300));
         });
         writeWav(clicks, 1, fs, fs * 12, [](int, std::int64_t f) -> std::int16_t {
             for (double seconds : straightClicks)
-                if (f >= seconds * fs && f < seconds * fs + 32)
-                    return 30000;
-            if (f >= seekClick * fs && f < seekClick * fs + 32)
-                return 30000;
+                if (const std::int16_t v = burstAt(f, static_cast<std::int64_t>(seconds * fs), 30000))
+                    return v;
+            if (const std::int16_t v = burstAt(f, static_cast<std::int64_t>(seekClick * fs), 30000))
+                return v;
             return f >= clickSample && f < clickSample + 32 ? 30000 : 0;
         });
-        // The tone on the left, the clicks and the bursts on the right.
+        writeWav(cosineFile, 1, fs, fs * 12, [](int, std::int64_t f) {
+            return static_cast<std::int16_t>(12000 * std::cos(2 * M_PI * joinHz * static_cast<double>(f) / fs));
+        });
+        // The tones on the left, the clicks and the bursts on the right.
         ProjectTrack* a = project->importAudio(tone);
         ProjectTrack* b = project->importAudio(clicks);
         ProjectTrack* c = project->importAudio(burstsFile);
-        ASSERT_TRUE(a && b && c);
-        a->getAudioDataTrack()->setPan(0.0f);
-        a->getAudioDataTrack()->setVolume(1.0f);
+        ProjectTrack* d = project->importAudio(cosineFile);
+        ASSERT_TRUE(a && b && c && d);
+        sine = a->getAudioDataTrack();
+        sine->setPan(0.0f);
+        sine->setVolume(1.0f);
         b->getAudioDataTrack()->setPan(1.0f);
         b->getAudioDataTrack()->setVolume(1.0f);
         bursts = c->getAudioDataTrack();
         bursts->setPan(1.0f);
+        cosine = d->getAudioDataTrack();
+        cosine->setPan(0.0f);
+        cosine->setVolume(0.0f);
     }
 
     void TearDown() override
@@ -325,21 +424,33 @@ protected:
         project.reset();
     }
 
-    // The loop, with the bursts or without them.
-    void run(double rate, int wrapsWanted, Cell& cell, bool withBursts)
+    // Starts the loop from loopStartSample to end at its start, recording,
+    // with the 441 Hz tone or the cosine on the left, and with the bursts or
+    // without them.
+    void playLoop(double rate, std::int64_t end, bool withCosine, bool withBursts)
     {
         sequencer->stop();
         bursts->setVolume(withBursts ? 1.0f : 0.0f);
+        sine->setVolume(withCosine ? 0.0f : 1.0f);
+        cosine->setVolume(withCosine ? 1.0f : 0.0f);
         sequencer->clearLoop();
         sequencer->setRate(rate);
         const double start = static_cast<double>(loopStartSample) / fs;
         // A hair past the end sample, so that the seconds give it back whole.
-        sequencer->setLoop(start, (static_cast<double>(loopEndSample) + 1e-3) / fs);
+        sequencer->setLoop(start, (static_cast<double>(end) + 1e-3) / fs);
         sequencer->seek(start);
         recorder->start();
         sequencer->play();
         ASSERT_TRUE(sequencer->isStreamOpen());
         ASSERT_TRUE(runUntil([&] { return recorder->connect("^PortAudio[^:]*:out_[0-9]+$"); }, 10000));
+    }
+
+    // The loop, with the bursts or without them.
+    void run(double rate, int wrapsWanted, Cell& cell, bool withBursts)
+    {
+        playLoop(rate, loopEndSample, false, withBursts);
+        if (HasFatalFailure())
+            return;
         int wraps = 0;
         double last = sequencer->getTime();
         ASSERT_TRUE(runUntil([&] {
@@ -356,11 +467,14 @@ protected:
         analyse(rate, cell, withBursts);
     }
 
-    // Plays the straight clicks, then seeks to the seek's click again and
-    // again, half a second apart.
-    void seekRun(double rate, Cell& cell)
+    // Plays the straight bursts, then seeks to the seek's burst again and
+    // again, half a second apart, and then as often a further eighth of the
+    // cosine's period on each time; the cosine plays throughout.
+    void seekRun(double rate, Cell& cell, JoinCell& join)
     {
         sequencer->stop();
+        sine->setVolume(0.0f);
+        cosine->setVolume(1.0f);
         sequencer->clearLoop();
         sequencer->setRate(rate);
         sequencer->seek(straightClicks[0] - 0.5);
@@ -369,48 +483,120 @@ protected:
         ASSERT_TRUE(sequencer->isStreamOpen());
         ASSERT_TRUE(runUntil([&] { return recorder->connect("^PortAudio[^:]*:out_[0-9]+$"); }, 10000));
         ASSERT_TRUE(runUntil([&] { return sequencer->getTime() > straightClicks[2] + 0.1; }));
-        for (int i = 0; i < seeks; ++i) {
+        for (int i = 0; i < 2 * seeks; ++i) {
             // A quarter of a sample past it, so that the seconds give it back whole.
-            sequencer->seek((seekClick * fs + 0.25) / fs);
+            const double eighths = i < seeks ? 0.0 : (i - seeks) * joinPeriod / 8;
+            sequencer->seek((std::round(seekClick * fs + eighths) + 0.25) / fs);
             runFor(0.5);
         }
         sequencer->stop();
         recorder->stop();
         runFor(0.1);
 
-        // Each click: above 0.02 after 0.1 s of quiet; the first three are
+        // Each burst: above 0.02 after 0.1 s of quiet; the first three are
         // the straight ones.
+        const std::vector<float>& l = recorder->leftChannel();
         const std::vector<float>& r = recorder->rightChannel();
-        const std::size_t n = recorder->frames();
-        std::vector<std::size_t> clicks;
-        std::size_t quiet = 0;
-        for (std::size_t k = 0; k < n; ++k) {
-            if (std::fabs(r[k]) > 0.02f) {
-                if (quiet >= static_cast<std::size_t>(fs / 10))
-                    clicks.push_back(k);
-                quiet = 0;
-            } else {
-                ++quiet;
-            }
-        }
+        const std::vector<std::size_t> clicks = onsets(r, 0.02f, 0.1);
         const std::size_t straight = std::size(straightClicks);
         if (clicks.size() <= straight)
             return;
+        // Over 10 ms windows that no xrun's gap touches.
+        double steadyStep = 0.0;
+        const std::size_t window = fs / 100;
+        for (std::size_t k = clicks[0]; k + window <= clicks[straight - 1]; k += window) {
+            const double at = static_cast<double>(k) / fs;
+            if (!xrunBetween(at - 0.1, at + 0.1))
+                steadyStep = std::max(steadyStep, largestStep(l, k, k + window + 1));
+        }
+        cell.steadyStep = steadyStep > 0.0 ? steadyStep : std::nan("");
+        std::vector<double> levels;
+        for (std::size_t k = clicks[0]; k + 128 <= clicks[straight - 1]; k += 128)
+            levels.push_back(level(l, k, 128));
+        cell.steadyLevel = median(levels);
+        cell.steadySplatter = splatterAround(l, (clicks[0] + clicks[1]) / 2);
         std::vector<double> reference;
         for (std::size_t i = 0; i < straight; ++i)
             reference.push_back(burstEnergy(r, clicks[i]));
         const double typical = median(reference);
         for (std::size_t i = straight; i < clicks.size(); ++i) {
             const double at = static_cast<double>(clicks[i]) / fs;
-            bool lost = false;
-            for (int x = 0; x < recorder->xruns(); ++x) {
-                const double xrun = static_cast<std::int32_t>(recorder->xrunFrame(x) - recorder->firstFrame()) /
-                                    static_cast<double>(fs);
-                lost = lost || (xrun >= at - sequencer->getOutputLatency() - 0.2 && xrun < at + 0.1);
-            }
-            if (!lost)
+            if (xrunBetween(at - sequencer->getOutputLatency() - 0.2, at + 0.1))
+                continue;
+            if (i < straight + seeks)
                 cell.seekClicks.push_back(decibelsOf(burstEnergy(r, clicks[i]), typical));
+            const std::size_t before = static_cast<std::size_t>(0.015 * fs);
+            join.steps.push_back(largestStep(l, clicks[i] - before, clicks[i] + static_cast<std::size_t>(0.03 * fs)) /
+                                 cell.steadyStep);
+            join.splatters.push_back(splatterAround(l, clicks[i]));
         }
+    }
+
+    // A loop of the cosine whose end lies a fraction of a period on from its
+    // start, played for a few wraps.
+    void phaseRun(double rate, double fraction, const Cell& cell, JoinCell& join)
+    {
+        const std::int64_t end = loopStartSample + std::llround((phasePeriods + fraction) * joinPeriod);
+        playLoop(rate, end, true, false);
+        if (HasFatalFailure())
+            return;
+        const double length = static_cast<double>(end - loopStartSample) / fs;
+        runFor(sequencer->getOutputLatency() + (phaseWraps + 1.5) * length / rate);
+        sequencer->stop();
+        recorder->stop();
+        runFor(0.1);
+
+        // Each pass's click, a quarter of a second of project time after the
+        // wrap before it; the first pass follows the seek, not a wrap.
+        const std::vector<float>& l = recorder->leftChannel();
+        const std::vector<std::size_t> clicks = onsets(recorder->rightChannel(), 0.05f, 0.2);
+        const std::size_t before = static_cast<std::size_t>(clickAfterStart / rate * fs);
+        const std::size_t span = static_cast<std::size_t>(0.03 * fs);
+        for (std::size_t i = 1; i < clicks.size(); ++i) {
+            const std::size_t wrap = clicks[i] - before;
+            const double wrapAt = static_cast<double>(wrap) / fs;
+            if (xrunBetween(wrapAt - sequencer->getOutputLatency() - 0.2, wrapAt + 0.05))
+                continue;
+            join.steps.push_back(largestStep(l, wrap - span, wrap + span) / cell.steadyStep);
+            join.splatters.push_back(splatterAround(l, wrap));
+            double lowest = cell.steadyLevel, highest = cell.steadyLevel;
+            for (std::size_t k = wrap - span; k + 128 <= wrap + span; k += 32) {
+                lowest = std::min(lowest, level(l, k, 128));
+                highest = std::max(highest, level(l, k, 128));
+            }
+            join.dips.push_back(20.0 * std::log10(std::max(lowest, 1e-6) / cell.steadyLevel));
+            join.bumps.push_back(20.0 * std::log10(highest / cell.steadyLevel));
+        }
+    }
+
+    // Where x rises above threshold after quietSeconds of staying below it.
+    std::vector<std::size_t> onsets(const std::vector<float>& x, float threshold, double quietSeconds) const
+    {
+        std::vector<std::size_t> found;
+        std::size_t quiet = 0;
+        for (std::size_t k = 0; k < recorder->frames(); ++k) {
+            if (std::fabs(x[k]) > threshold) {
+                if (quiet >= static_cast<std::size_t>(quietSeconds * fs))
+                    found.push_back(k);
+                quiet = 0;
+            } else {
+                ++quiet;
+            }
+        }
+        return found;
+    }
+
+    // Whether the server reported an xrun between these seconds of the
+    // recording.
+    bool xrunBetween(double from, double to) const
+    {
+        for (int x = 0; x < recorder->xruns(); ++x) {
+            const double at =
+                static_cast<std::int32_t>(recorder->xrunFrame(x) - recorder->firstFrame()) / static_cast<double>(fs);
+            if (at >= from && at < to)
+                return true;
+        }
+        return false;
     }
 
     static void runFor(double seconds)
@@ -426,32 +612,13 @@ protected:
         const std::vector<float>& r = recorder->rightChannel();
         const std::size_t n = recorder->frames();
         // The click of each pass: above 0.05 after 0.2 s of quiet.
-        std::vector<std::size_t> clicks;
-        std::size_t quiet = 0;
-        for (std::size_t k = 0; k < n; ++k) {
-            if (std::fabs(r[k]) > 0.05f) {
-                if (quiet >= static_cast<std::size_t>(fs / 5))
-                    clicks.push_back(k);
-                quiet = 0;
-            } else {
-                ++quiet;
-            }
-        }
+        const std::vector<std::size_t> clicks = onsets(r, 0.05f, 0.2);
         if (clicks.size() < 2)
             return;
         // An xrun loses a period of the output and moves what follows by
         // it: the passes and wraps it touches are left out of the loop-end
         // and dip figures (they count as lost periods).
         const double latency = sequencer->getOutputLatency();
-        const auto xrunBetween = [&](double from, double to) {
-            for (int x = 0; x < recorder->xruns(); ++x) {
-                const double at = static_cast<std::int32_t>(recorder->xrunFrame(x) - recorder->firstFrame()) /
-                                  static_cast<double>(fs);
-                if (at >= from && at < to)
-                    return true;
-            }
-            return false;
-        };
         const double length = static_cast<double>(loopEndSample - loopStartSample) / fs;
         for (std::size_t i = 1; i < clicks.size(); ++i) {
             const double from = static_cast<double>(clicks[i - 1]) / fs - latency - 0.2;
@@ -541,7 +708,9 @@ protected:
     std::unique_ptr<Project> project;
     std::unique_ptr<Recorder> recorder;
     Sequencer* sequencer = nullptr;
+    AudioDataTrack* sine = nullptr;
     AudioDataTrack* bursts = nullptr;
+    AudioDataTrack* cosine = nullptr;
 };
 
 TEST_F(LoopWrap, DISABLED_PeriodsLostDipAndLoopEndAtEveryWrap)
@@ -556,15 +725,23 @@ TEST_F(LoopWrap, DISABLED_PeriodsLostDipAndLoopEndAtEveryWrap)
     int wraps = 8;
     if (const char* chosen = std::getenv("KORBELT_LOOP_WRAPS"))
         wraps = std::max(2, std::atoi(chosen));
+    constexpr std::size_t phases = std::size(phaseFractions);
     std::vector<Cell> cells(rates.size());
+    // Per rate: the wraps at each fraction, then the seeks.
+    std::vector<std::array<JoinCell, phases + 1>> joins(rates.size());
     for (std::size_t i = 0; i < rates.size(); ++i) {
+        seekRun(rates[i], cells[i], joins[i][phases]);
+        if (HasFatalFailure())
+            return;
+        for (std::size_t p = 0; p < phases && cells[i].steadyStep > 0.0; ++p) {
+            phaseRun(rates[i], phaseFractions[p], cells[i], joins[i][p]);
+            if (HasFatalFailure())
+                return;
+        }
         run(rates[i], wraps, cells[i], false);
         if (HasFatalFailure())
             return;
         run(rates[i], wraps, cells[i], true);
-        if (HasFatalFailure())
-            return;
-        seekRun(rates[i], cells[i]);
         if (HasFatalFailure())
             return;
     }
@@ -590,10 +767,10 @@ TEST_F(LoopWrap, DISABLED_PeriodsLostDipAndLoopEndAtEveryWrap)
                     median(c.endErrors), worstEnd, c.passesWithXrun);
     }
     std::printf("bump: the highest level around each wrap. With the bursts: the onset at the loop start against\n"
-                "its straight copy in the same pass, and the tone's dip at each; the click at a seek's target\n"
-                "against the straight clicks' median (seeks measured in brackets). Medians and worst values, dB\n");
+                "its straight copy in the same pass, and the tone's dip at each; the burst at a seek's target\n"
+                "against the straight bursts' median (seeks measured in brackets). Medians and worst values, dB\n");
     std::printf("%-5s %12s %16s %20s %18s %18s\n", "rate", "bump", "onset at start", "tone dip at onset", "... at its copy",
-                "click at seek");
+                "burst at seek");
     const auto farthest = [](const std::vector<double>& v) {
         double worst = 0.0;
         for (double d : v)
@@ -606,6 +783,30 @@ TEST_F(LoopWrap, DISABLED_PeriodsLostDipAndLoopEndAtEveryWrap)
                     median(c.bumps), farthest(c.bumps), median(c.onsets), farthest(c.onsets), median(c.onsetDips),
                     farthest(c.onsetDips), median(c.copyDips), farthest(c.copyDips), median(c.seekClicks),
                     farthest(c.seekClicks), c.seekClicks.size());
+    }
+    std::printf("Joins on a cosine of %.0f Hz: the largest step around each join against steady play's (x);\n"
+                "energy above 2 kHz around it, dB of the whole (steady play in brackets); the lowest and the\n"
+                "highest level of 128 samples around each wrap, dB. Medians and worst values\n",
+                joinHz);
+    std::printf("%-5s %-22s %5s %14s %22s %14s %14s\n", "rate", "join", "n", "step", "above 2 kHz", "dip", "bump");
+    const auto largest = [](const std::vector<double>& v) {
+        return v.empty() ? std::nan("") : *std::max_element(v.begin(), v.end());
+    };
+    const auto smallest = [](const std::vector<double>& v) {
+        return v.empty() ? std::nan("") : *std::min_element(v.begin(), v.end());
+    };
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        for (std::size_t p = 0; p <= phases; ++p) {
+            const JoinCell& j = joins[i][p];
+            char what[40];
+            if (p < phases)
+                std::snprintf(what, sizeof what, "wrap, end %.2f period on", phaseFractions[p]);
+            else
+                std::snprintf(what, sizeof what, "seek");
+            std::printf("%-5.2f %-22s %5zu %6.1f %6.1f %6.1f %6.1f (%5.1f) %6.1f %6.1f %6.1f %6.1f\n", rates[i], what,
+                        j.steps.size(), median(j.steps), largest(j.steps), median(j.splatters), largest(j.splatters),
+                        cells[i].steadySplatter, median(j.dips), smallest(j.dips), median(j.bumps), largest(j.bumps));
+        }
     }
     std::fflush(stdout);
 }

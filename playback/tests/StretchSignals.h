@@ -1,7 +1,9 @@
 #pragma once
 // Test signals and measurements for the time stretcher and the pitch estimator.
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace stretchtest {
@@ -47,6 +49,17 @@ inline double rms(const float* x, int count)
     for (int i = 0; i < count; ++i)
         sum += static_cast<double>(x[i]) * x[i];
     return std::sqrt(sum / count);
+}
+
+// The largest step from one sample to the next over samples from to to - 1
+// of x, whose samples lie stride apart (2 for a channel of interleaved
+// stereo).
+inline double largestStep(const float* x, std::size_t from, std::size_t to, std::size_t stride = 1)
+{
+    double largest = 0.0;
+    for (std::size_t k = from + 1; k < to; ++k)
+        largest = std::max(largest, static_cast<double>(std::fabs(x[k * stride] - x[(k - 1) * stride])));
+    return largest;
 }
 
 inline double decibels(double ratio)

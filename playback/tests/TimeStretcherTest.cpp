@@ -159,57 +159,46 @@ TEST(TimeStretcher, ARestartForgetsWhatItHeld)
     }
 }
 
-// Where new material joins old (a seek, a loop wrap) the new sounds whole,
-// and the old fades out under it, less the share of it that the new already
-// plays: material in phase, or in opposite phase, across the join neither
-// doubles nor cancels, unrelated material fades out in full, and so does
-// the old alone where the new is silent. The signals: a sine of 32 samples'
-// period and its cosine, unrelated over the fade's four whole periods. A
-// fade-out split over two blocks (a wrap near a block's end) adds the same.
-TEST(TimeStretcher, AJoinKeepsTheNewWholeAndFadesOutWhatItDoesNotPlay)
+// Where new material joins old (a seek, a loop wrap) the old fades out as
+// the new fades in, their gains summing to one: material in phase across the
+// join passes unchanged, and where the new is silent the old fades out
+// alone. The old is at full strength where the join begins and gone at its
+// end, on a raised cosine, whose steps are no larger than pi / 2 / fade, so
+// that a join at opposite phases turns over without a click. A cross-fade
+// split over two blocks (a wrap near a block's end) makes the same samples.
+TEST(TimeStretcher, AJoinCrossFadesFromTheOldToTheNew)
 {
     const int fade = TimeStretcher::fadeLength;
-    std::vector<float> sin32(fade), cos32(fade), silence(fade);
+    std::vector<float> tone(fade), other(fade), silence(fade);
     for (int i = 0; i < fade; ++i) {
-        sin32[i] = static_cast<float>(0.4 * std::sin(2 * pi * i / 32));
-        cos32[i] = static_cast<float>(0.4 * std::cos(2 * pi * i / 32));
+        tone[i] = static_cast<float>(0.4 * std::sin(2 * pi * i / 13));
+        other[i] = static_cast<float>(0.3 * std::cos(2 * pi * i / 7));
     }
-    const auto sum = [](const std::vector<float>& a, float ka, const std::vector<float>& b, float kb) {
-        std::vector<float> c(a.size());
-        for (std::size_t i = 0; i < a.size(); ++i)
-            c[i] = ka * a[i] + kb * b[i];
-        return c;
-    };
     const struct {
         const char* name;
-        std::vector<float> fresh, old, fading;   // fading: what of old fades out
-    } cases[] = {
-        {"in phase", sin32, sin32, silence},
-        {"in opposite phase", sin32, sum(sin32, -1, silence, 0), silence},
-        {"in phase, twice as loud", sin32, sum(sin32, 2, silence, 0), sin32},
-        {"unrelated", sin32, cos32, cos32},
-        {"partly shared", sin32, sum(sin32, 0.5f, cos32, 1), cos32},
-        {"new silent", silence, cos32, cos32},
-    };
+        const std::vector<float>& fresh;
+        const std::vector<float>& old;
+    } cases[] = {{"in phase", tone, tone}, {"unrelated", tone, other}, {"new silent", silence, other},
+                 {"old silent", tone, silence}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const float share = TimeStretcher::sharedPart(c.fresh.data(), c.old.data(), fade);
         std::vector<float> out = c.fresh, split = c.fresh;
-        TimeStretcher::addFadingOut(out.data(), c.old.data(), 0, fade, share);
-        TimeStretcher::addFadingOut(split.data(), c.old.data(), 0, 50, share);
-        TimeStretcher::addFadingOut(split.data() + 50, c.old.data() + 50, 50, fade - 50, share);
+        TimeStretcher::crossFade(c.old.data(), out.data(), out.data(), 0, fade);
+        TimeStretcher::crossFade(c.old.data(), split.data(), split.data(), 0, 11);
+        TimeStretcher::crossFade(c.old.data() + 11, split.data() + 11, split.data() + 11, 11, fade - 11);
         for (int i = 0; i < fade; ++i) {
-            // Rounding of sums of 128 products of single-precision samples.
-            ASSERT_NEAR(out[i], c.fresh[i] + TimeStretcher::fadeOutGain(i) * c.fading[i], 1e-5f) << i;
+            const float g = TimeStretcher::fadeOutGain(i);
+            ASSERT_NEAR(out[i], g * c.old[i] + (1.0f - g) * c.fresh[i], 1e-6f) << i;
             ASSERT_EQ(split[i], out[i]) << i;
         }
     }
+    std::vector<float> same = tone;
+    TimeStretcher::crossFade(tone.data(), same.data(), same.data(), 0, fade);
+    for (int i = 0; i < fade; ++i)
+        ASSERT_NEAR(same[i], tone[i], 1e-6f) << i;
 
-    // The old is at full strength where the new begins and gone at the
-    // fade's end, in steps no larger than a raised cosine's (pi / 2 / fade),
-    // so that cutting it does not click.
-    EXPECT_GT(TimeStretcher::fadeOutGain(0), 0.999f);
-    EXPECT_LT(TimeStretcher::fadeOutGain(fade - 1), 0.001f);
+    EXPECT_GT(TimeStretcher::fadeOutGain(0), 0.99f);
+    EXPECT_LT(TimeStretcher::fadeOutGain(fade - 1), 0.01f);
     for (int i = 1; i < fade; ++i) {
         const float step = TimeStretcher::fadeOutGain(i - 1) - TimeStretcher::fadeOutGain(i);
         ASSERT_GE(step, 0.0f) << i;
@@ -222,8 +211,8 @@ TEST(TimeStretcher, AJoinKeepsTheNewWholeAndFadesOutWhatItDoesNotPlay)
 // peak being 0.2 to 0.5 after the stretch) come out within 4.5 ms of output
 // time of that place on average at every ratio (2 to 3.5 ms after it), each
 // one within 8 ms, the vocoder's smearing of a click over its frames.
-// (Counting the backlogs from frame start to frame start, the average was 9
-// ms before it at half speed and 7 ms after it at 1.5.)
+// (Counting the backlogs from frame start to frame start would put the
+// average 9 ms before it at half speed and 7 ms after it at 1.5.)
 TEST(TimeStretcher, AClickComesOutWhereTheHeldInputSays)
 {
     const long spacing = 22050;
