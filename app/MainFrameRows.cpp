@@ -36,11 +36,35 @@ void MainFrame::addTrackRow(Track* track, TrackLabel* label)
     row.label = label;
     row.trackSpacer = new TrackSpacerWindow(track);
     row.labelSpacer = new TrackSpacerWindow(track);
+    row.labelItem = labelColumn->Add(label->getSizer(), 0, 0, 0);
+    row.trackItem = trackColumn->Add(track, 0, wxEXPAND, 0);
+    row.trackSpacerItem = trackColumn->Add(row.trackSpacer, 0, wxEXPAND, 0);
+    row.labelSpacerItem = labelColumn->Add(row.labelSpacer, 0, wxEXPAND, 0);
     trackRows.push_back(row);
-    labelColumn->Add(label->getSizer(), 0, 0, 0);
-    trackColumn->Add(track, 0, wxEXPAND, 0);
-    trackColumn->Add(row.trackSpacer, 0, wxEXPAND, 0);
-    labelColumn->Add(row.labelSpacer, 0, wxEXPAND, 0);
+}
+
+void MainFrame::layoutColumnsForNewRow()
+{
+    if (rowBatchDepth > 0) {
+        rowLayoutDeferred = true;
+        return;
+    }
+    ++rowLayoutCount;
+    columnsSizer->Layout();
+}
+
+void MainFrame::beginRows()
+{
+    ++rowBatchDepth;
+}
+
+void MainFrame::endRows()
+{
+    if (rowBatchDepth == 0 || --rowBatchDepth > 0 || !rowLayoutDeferred)
+        return;
+    rowLayoutDeferred = false;
+    columnsSizer->Layout();
+    layoutTracks();
 }
 
 ProjectTrack* MainFrame::addAudioTrack(const std::string& name, float pan, float volume)
@@ -49,7 +73,7 @@ ProjectTrack* MainFrame::addAudioTrack(const std::string& name, float pan, float
     if (Project* project = getProject())
         track->setRuler(dynamic_cast<RulerVis*>(project->getActiveRuler()));
     addTrackRow(track, track->getLabel());
-    columnsSizer->Layout();
+    layoutColumnsForNewRow();
     Project::markCurrentChanged();
     return track;
 }
@@ -58,7 +82,7 @@ ProjectTrack* MainFrame::addMidiTrack(MidiDataTrack* data, const std::string& na
 {
     auto* track = new MidiTrack(data, name);
     addTrackRow(track, track->getLabel());
-    columnsSizer->Layout();
+    layoutColumnsForNewRow();
     Project::markCurrentChanged();
     return track;
 }
@@ -67,7 +91,7 @@ ProjectTrack* MainFrame::addRulerTrack()
 {
     auto* track = new RulerTrack(true);
     addTrackRow(track, track->getLabel());
-    columnsSizer->Layout();
+    layoutColumnsForNewRow();
     Project::markCurrentChanged();
     return track;
 }
@@ -101,6 +125,11 @@ void MainFrame::layoutTracks()
 {
     if (!trackColumn || !labelColumn || !getProject())
         return;
+    if (rowBatchDepth > 0) {
+        rowLayoutDeferred = true;
+        return;
+    }
+    ++rowLayoutCount;
     // The height the columns get at the window's present size, whatever
     // heights the rows had before: laid out with those, a window grown or
     // shrunk since would stretch or squeeze them.
@@ -130,8 +159,8 @@ void MainFrame::layoutTracks()
         showTrackRow(row, h);
         // The track column stretches its rows across; a least width taken
         // from it would hold the window as wide as it was.
-        trackColumn->SetItemMinSize(row.track, 0, h);
-        labelColumn->SetItemMinSize(row.label->getSizer(), labelWidth, h);
+        row.trackItem->SetMinSize(0, h);
+        row.label->getSizer()->SetMinSize(labelWidth, h);
     }
 
     const int rows = static_cast<int>(trackRows.size());
@@ -148,12 +177,12 @@ void MainFrame::layoutTracks()
 void MainFrame::showTrackRow(const TrackRow& row, int height)
 {
     row.track->setShown(true);
-    trackColumn->Show(row.track, true);
-    labelColumn->Show(row.label->getSizer(), true);
+    row.trackItem->Show(true);
+    row.labelItem->Show(true);
     row.label->fitToHeight(height);
     const bool spacers = hasSpacers(row);
-    trackColumn->Show(row.trackSpacer, spacers);
-    labelColumn->Show(row.labelSpacer, spacers);
+    row.trackSpacerItem->Show(spacers);
+    row.labelSpacerItem->Show(spacers);
 }
 
 bool MainFrame::hasSpacers(const TrackRow& row)
@@ -164,10 +193,10 @@ bool MainFrame::hasSpacers(const TrackRow& row)
 void MainFrame::hideTrackRow(const TrackRow& row)
 {
     row.track->setShown(false);
-    trackColumn->Show(row.track, false);
-    trackColumn->Show(row.trackSpacer, false);
-    labelColumn->Show(row.label->getSizer(), false);
-    labelColumn->Show(row.labelSpacer, false);
+    row.trackItem->Show(false);
+    row.trackSpacerItem->Show(false);
+    row.labelItem->Show(false);
+    row.labelSpacerItem->Show(false);
 }
 
 void MainFrame::destroyRows()
