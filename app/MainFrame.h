@@ -275,6 +275,10 @@ private:
     // The window's size less its client size when showAtSize showed it.
     wxSize shownFraming;
     static bool hasSpacers(const TrackRow& row);
+    // The panel's window in the label column (its sizer where it has none).
+    wxSizerItem* addPanel(TrackLabel* label);
+    void detachPanel(TrackLabel* label);
+    void showPanel(const TrackRow& row, bool show);
     // Lays out the columns after a row was added, or, while rows are being
     // added in a batch, once at its end.
     void layoutColumnsForNewRow();

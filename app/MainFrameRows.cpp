@@ -36,11 +36,38 @@ void MainFrame::addTrackRow(Track* track, TrackLabel* label)
     row.label = label;
     row.trackSpacer = new TrackSpacerWindow(track);
     row.labelSpacer = new TrackSpacerWindow(track);
-    row.labelItem = labelColumn->Add(label->getSizer(), 0, 0, 0);
+    row.labelItem = addPanel(label);
     row.trackItem = trackColumn->Add(track, 0, wxEXPAND, 0);
     row.trackSpacerItem = trackColumn->Add(row.trackSpacer, 0, wxEXPAND, 0);
     row.labelSpacerItem = labelColumn->Add(row.labelSpacer, 0, wxEXPAND, 0);
     trackRows.push_back(row);
+}
+
+wxSizerItem* MainFrame::addPanel(TrackLabel* label)
+{
+    if (wxWindow* panel = label->getWindow())
+        return labelColumn->Add(panel, 0, 0, 0);
+    return labelColumn->Add(label->getSizer(), 0, 0, 0);
+}
+
+void MainFrame::detachPanel(TrackLabel* label)
+{
+    if (wxWindow* panel = label->getWindow())
+        labelColumn->Detach(panel);
+    else
+        labelColumn->Detach(label->getSizer());
+}
+
+void MainFrame::showPanel(const TrackRow& row, bool show)
+{
+    // All the panel's controls go with it, as with a sizer item (fitToHeight
+    // then hides the groups that do not fit); shown before their window, so
+    // that it maps them at once.
+    if (show && row.labelItem->IsWindow())
+        row.label->getSizer()->ShowItems(true);
+    row.labelItem->Show(show);
+    if (!show && row.labelItem->IsWindow())
+        row.label->getSizer()->ShowItems(false);
 }
 
 void MainFrame::layoutColumnsForNewRow()
@@ -109,7 +136,7 @@ void MainFrame::removeTrack(ProjectTrack* track)
     TrackLabel* panel = row->label;
     trackColumn->Detach(row->track);
     trackColumn->Detach(row->trackSpacer);
-    labelColumn->Detach(panel->getSizer());
+    detachPanel(panel);
     labelColumn->Detach(row->labelSpacer);
     row->trackSpacer->Destroy();
     row->labelSpacer->Destroy();
@@ -160,7 +187,10 @@ void MainFrame::layoutTracks()
         // The track column stretches its rows across; a least width taken
         // from it would hold the window as wide as it was.
         row.trackItem->SetMinSize(0, h);
+        // At least what the panel's shown controls need, as a sizer holds it.
         row.label->getSizer()->SetMinSize(labelWidth, h);
+        if (row.labelItem->IsWindow())
+            row.labelItem->SetMinSize(row.label->getSizer()->GetMinSize());
     }
 
     const int rows = static_cast<int>(trackRows.size());
@@ -178,7 +208,7 @@ void MainFrame::showTrackRow(const TrackRow& row, int height)
 {
     row.track->setShown(true);
     row.trackItem->Show(true);
-    row.labelItem->Show(true);
+    showPanel(row, true);
     row.label->fitToHeight(height);
     const bool spacers = hasSpacers(row);
     row.trackSpacerItem->Show(spacers);
@@ -195,7 +225,7 @@ void MainFrame::hideTrackRow(const TrackRow& row)
     row.track->setShown(false);
     row.trackItem->Show(false);
     row.trackSpacerItem->Show(false);
-    row.labelItem->Show(false);
+    showPanel(row, false);
     row.labelSpacerItem->Show(false);
 }
 
@@ -204,7 +234,7 @@ void MainFrame::destroyRows()
     for (const TrackRow& row : trackRows) {
         trackColumn->Detach(row.track);
         row.track->Destroy();
-        labelColumn->Detach(row.label->getSizer());
+        detachPanel(row.label);
         delete row.label;
         labelColumn->Detach(row.labelSpacer);
         row.labelSpacer->Destroy();
