@@ -25,6 +25,7 @@ class wxButton;
 class wxMenu;
 class wxMenuBar;
 class wxScrollBar;
+class wxSizer;
 class wxSizerItem;
 class wxSlider;
 class wxToggleButton;
@@ -49,7 +50,10 @@ class TrackSpacerWindow;
 // One row of the track area: the track window, its control panel (not a
 // window: it owns a sizer of controls) and the spacers under both, with their
 // places in the columns (looked up by window, a row far down would cost a
-// walk through all the rows above it at every layout).
+// walk through all the rows above it at every layout). The spacer windows
+// are made when the row is first shown (until then their places hold empty
+// room of their size): most rows of a long list are never shown, and every
+// window the main window holds makes each later one dearer.
 struct TrackRow {
     Track* track = nullptr;
     TrackLabel* label = nullptr;
@@ -222,8 +226,11 @@ private:
     void createMenus();
     void enableProjectCommands();
 
-    void showTrackRow(const TrackRow& row, int height);
+    void showTrackRow(TrackRow& row, int height);
     void hideTrackRow(const TrackRow& row);
+    void makeSpacers(TrackRow& row);
+    // Takes a spacer's place out of its column, and the spacer if made.
+    static void removeSpacer(wxSizer* column, wxSizerItem* place, TrackSpacerWindow* spacer);
 
     // Menu and control handlers.
     void onAbout(wxCommandEvent& event);

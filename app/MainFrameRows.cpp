@@ -34,13 +34,35 @@ void MainFrame::addTrackRow(Track* track, TrackLabel* label)
     TrackRow row;
     row.track = track;
     row.label = label;
-    row.trackSpacer = new TrackSpacerWindow(track);
-    row.labelSpacer = new TrackSpacerWindow(track);
     row.labelItem = addPanel(label);
     row.trackItem = trackColumn->Add(track, 0, wxEXPAND, 0);
-    row.trackSpacerItem = trackColumn->Add(row.trackSpacer, 0, wxEXPAND, 0);
-    row.labelSpacerItem = labelColumn->Add(row.labelSpacer, 0, wxEXPAND, 0);
+    row.trackSpacerItem = trackColumn->Add(TrackSpacerWindow::width, TrackSpacerWindow::height, 0, wxEXPAND, 0);
+    row.labelSpacerItem = labelColumn->Add(TrackSpacerWindow::width, TrackSpacerWindow::height, 0, wxEXPAND, 0);
+    row.trackSpacerItem->Show(false);
+    row.labelSpacerItem->Show(false);
     trackRows.push_back(row);
+}
+
+void MainFrame::makeSpacers(TrackRow& row)
+{
+    if (row.trackSpacer)
+        return;
+    row.trackSpacer = new TrackSpacerWindow(row.track);
+    row.labelSpacer = new TrackSpacerWindow(row.track);
+    row.trackSpacerItem->AssignWindow(row.trackSpacer);
+    row.trackSpacer->SetContainingSizer(trackColumn);
+    row.labelSpacerItem->AssignWindow(row.labelSpacer);
+    row.labelSpacer->SetContainingSizer(labelColumn);
+}
+
+void MainFrame::removeSpacer(wxSizer* column, wxSizerItem* place, TrackSpacerWindow* spacer)
+{
+    if (spacer) {
+        column->Detach(spacer);
+        spacer->Destroy();
+    } else {
+        column->Remove(column->GetChildren().IndexOf(place));
+    }
 }
 
 wxSizerItem* MainFrame::addPanel(TrackLabel* label)
@@ -135,11 +157,9 @@ void MainFrame::removeTrack(ProjectTrack* track)
         forgetSalienceInput(data);
     TrackLabel* panel = row->label;
     trackColumn->Detach(row->track);
-    trackColumn->Detach(row->trackSpacer);
+    removeSpacer(trackColumn, row->trackSpacerItem, row->trackSpacer);
     detachPanel(panel);
-    labelColumn->Detach(row->labelSpacer);
-    row->trackSpacer->Destroy();
-    row->labelSpacer->Destroy();
+    removeSpacer(labelColumn, row->labelSpacerItem, row->labelSpacer);
     trackRows.erase(row);
     // The panel goes with its row, its controls with it; the track window,
     // which the caller destroys, lets go of it here (TrackLabel's destructor).
@@ -173,11 +193,11 @@ void MainFrame::layoutTracks()
     RowLayoutResult layout = layoutRows(inputs, available, first, yScale);
     std::vector<int> spacers;
     for (const TrackRow& row : trackRows)
-        spacers.push_back(hasSpacers(row) ? row.trackSpacer->GetMinSize().y : 0);
+        spacers.push_back(hasSpacers(row) ? row.trackSpacerItem->GetMinSize().y : 0);
     fitRowsWithSpacers(layout, spacers, available);
 
     for (std::size_t i = 0; i < trackRows.size(); ++i) {
-        const TrackRow& row = trackRows[i];
+        TrackRow& row = trackRows[i];
         const int h = layout.heights[i];
         if (h <= 0) {
             hideTrackRow(row);
@@ -204,8 +224,9 @@ void MainFrame::layoutTracks()
     Refresh(true);
 }
 
-void MainFrame::showTrackRow(const TrackRow& row, int height)
+void MainFrame::showTrackRow(TrackRow& row, int height)
 {
+    makeSpacers(row);
     row.track->setShown(true);
     row.trackItem->Show(true);
     showPanel(row, true);
@@ -236,10 +257,8 @@ void MainFrame::destroyRows()
         row.track->Destroy();
         detachPanel(row.label);
         delete row.label;
-        labelColumn->Detach(row.labelSpacer);
-        row.labelSpacer->Destroy();
-        trackColumn->Detach(row.trackSpacer);
-        row.trackSpacer->Destroy();
+        removeSpacer(labelColumn, row.labelSpacerItem, row.labelSpacer);
+        removeSpacer(trackColumn, row.trackSpacerItem, row.trackSpacer);
     }
     trackRows.clear();
 }

@@ -15,6 +15,7 @@
 #include "midifile/tests/MidiFilePtr.h"
 #include "model/MidiImportUi.h"
 #include "model/Project.h"
+#include "model/tests/ChooseAllMidiTracks.h"
 #include "testsupport/TempHome.h"
 
 #include <benchmark/benchmark.h>
@@ -22,7 +23,7 @@
 #include <wx/log.h>
 
 #include <fstream>
-#include <numeric>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,17 +32,6 @@ namespace {
 class SilentLog : public wxLog {
 protected:
     void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override {}
-};
-
-class ChooseAll : public MidiImportUi {
-public:
-    bool chooseTracks(const std::string&, const std::vector<std::string>& names, const std::string&,
-                      std::vector<int>& chosen) override
-    {
-        chosen.resize(names.size());
-        std::iota(chosen.begin(), chosen.end(), 0);
-        return true;
-    }
 };
 
 // Handles what is pending, sizes and repaints included, until nothing is.
@@ -100,6 +90,28 @@ void countRows(benchmark::State& state, int rows)
                                                           benchmark::Counter::kInvert);
 }
 
+// A new project per iteration, the import timed with what the window does
+// after it; the rows are the ruler row and one per label or MIDI track.
+void measureImport(benchmark::State& state, RowsScene& scene, int rows, const std::function<void(Project&)>& import)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.frame->newProject();
+        settle();
+        state.ResumeTiming();
+        import(*scene.frame->getProject());
+        settle();
+        state.PauseTiming();
+        if (scene.frame->getTrackRows().size() != static_cast<std::size_t>(rows) + 1)
+            state.SkipWithError("the import made a different number of rows");
+        scene.frame->setProjectChanged(false);
+        scene.frame->closeProject();
+        settle();
+        state.ResumeTiming();
+    }
+    countRows(state, rows);
+}
+
 // Argument: the number of labels, each one row.
 void BM_ImportAnnotationRows(benchmark::State& state)
 {
@@ -108,22 +120,7 @@ void BM_ImportAnnotationRows(benchmark::State& state)
     RowsScene scene;
     const int labels = static_cast<int>(state.range(0));
     const std::string path = writeAnnotations(scene, labels);
-    for (auto _ : state) {
-        state.PauseTiming();
-        scene.frame->newProject();
-        settle();
-        state.ResumeTiming();
-        scene.frame->getProject()->importAnnotations(path);
-        settle();
-        state.PauseTiming();
-        if (scene.frame->getTrackRows().size() != static_cast<std::size_t>(labels) + 1)
-            state.SkipWithError("the import made a different number of rows");
-        scene.frame->setProjectChanged(false);
-        scene.frame->closeProject();
-        settle();
-        state.ResumeTiming();
-    }
-    countRows(state, labels);
+    measureImport(state, scene, labels, [&path](Project& project) { project.importAnnotations(path); });
 }
 BENCHMARK(BM_ImportAnnotationRows)
     ->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(1000)
@@ -188,25 +185,10 @@ void BM_ImportMidiRows(benchmark::State& state)
     RowsScene scene;
     const int tracks = static_cast<int>(state.range(0));
     const std::string path = writeMidiFile(scene, tracks);
-    ChooseAll chooser;
+    ChooseAllMidiTracks chooser;
     MidiImportUi::install(&chooser);
-    for (auto _ : state) {
-        state.PauseTiming();
-        scene.frame->newProject();
-        settle();
-        state.ResumeTiming();
-        scene.frame->getProject()->importMidi(path);
-        settle();
-        state.PauseTiming();
-        if (scene.frame->getTrackRows().size() != static_cast<std::size_t>(tracks) + 1)
-            state.SkipWithError("the import made a different number of rows");
-        scene.frame->setProjectChanged(false);
-        scene.frame->closeProject();
-        settle();
-        state.ResumeTiming();
-    }
+    measureImport(state, scene, tracks, [&path](Project& project) { project.importMidi(path); });
     MidiImportUi::install(nullptr);
-    countRows(state, tracks);
 }
 BENCHMARK(BM_ImportMidiRows)->Arg(50)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -14,6 +14,13 @@
 
 namespace {
 
+// The window behind a panel's controls: background, as the main window
+// around it was, so a click on it takes no focus from where the keys go.
+class PanelWindow : public wxWindow {
+public:
+    bool AcceptsFocus() const override { return false; }
+};
+
 wxWindow* mainWindow()
 {
     if (ViewShell* shell = ViewShell::get())
@@ -48,7 +55,7 @@ TrackLabel::TrackLabel() : sizer(new wxBoxSizer(wxVERTICAL))
     wxWindow* parent = mainWindow();
     if (!parent)
         return;
-    auto* panel = new wxWindow;
+    auto* panel = new PanelWindow;
     // The main window shows it with its row.
     panel->Hide();
     panel->Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel");

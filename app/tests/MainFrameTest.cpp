@@ -11,6 +11,7 @@
 #include "model/Project.h"
 #include "model/ProjectRuler.h"
 #include "model/tests/AudioTestFiles.h"
+#include "model/tests/ChooseAllMidiTracks.h"
 #include "playback/Sequencer.h"
 #include "session/ProjectSession.h"
 #include "testsupport/CapturingLog.h"
@@ -40,7 +41,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,17 +66,6 @@ void writeMidiTracks(const wxString& path, int tracks)
         MidiFileTrack_createNote(MidiFile_createTrack(file.get()), 0, 480, 0, 60 + t, 90, 0);
     ASSERT_GE(MidiFile_save(file.get(), path.fn_str()), 0);
 }
-
-class ChooseEveryMidiTrack : public MidiImportUi {
-public:
-    bool chooseTracks(const std::string&, const std::vector<std::string>& names, const std::string&,
-                      std::vector<int>& chosen) override
-    {
-        chosen.resize(names.size());
-        std::iota(chosen.begin(), chosen.end(), 0);
-        return true;
-    }
-};
 
 std::string lastLine(const std::string& text)
 {
@@ -413,7 +402,7 @@ TEST_F(MainWindow, RemovingATrackKeepsItsWindowAndDestroysItsSpacersAndPanel)
 // layout after each row would make every row cost as much as all before it.
 TEST_F(MainWindow, RowsOfOneCommandAreLaidOutOnceHoweverManyThereAre)
 {
-    ChooseEveryMidiTrack chooseAll;
+    ChooseAllMidiTracks chooseAll;
     MidiImportUi::install(&chooseAll);
     for (int rows : {2, 12}) {
         const std::string count = std::to_string(rows);
