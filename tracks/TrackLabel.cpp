@@ -32,7 +32,7 @@ void adoptWindow(wxWindow* child, wxWindow* panel)
 {
     // Controls inside a static box stay the box's children.
     wxWindow* parent = child->GetParent();
-    if (parent != panel && !wxDynamicCast(parent, wxStaticBox))
+    if (parent != panel && !dynamic_cast<wxStaticBox*>(parent))
         child->Reparent(panel);
 }
 
