@@ -25,6 +25,8 @@ class wxButton;
 class wxMenu;
 class wxMenuBar;
 class wxScrollBar;
+class wxSizer;
+class wxSizerItem;
 class wxSlider;
 class wxToggleButton;
 class wxToolBar;
@@ -46,12 +48,21 @@ class TrackLabel;
 class TrackSpacerWindow;
 
 // One row of the track area: the track window, its control panel (not a
-// window: it owns a sizer of controls) and the spacers under both.
+// window: it owns a sizer of controls) and the spacers under both, with their
+// places in the columns (looked up by window, a row far down would cost a
+// walk through all the rows above it at every layout). The spacer windows
+// are made when the row is first shown (until then their places hold empty
+// room of their size): most rows of a long list are never shown, and every
+// window the main window holds makes each later one dearer.
 struct TrackRow {
     Track* track = nullptr;
     TrackLabel* label = nullptr;
     TrackSpacerWindow* labelSpacer = nullptr;
     TrackSpacerWindow* trackSpacer = nullptr;
+    wxSizerItem* trackItem = nullptr;
+    wxSizerItem* labelItem = nullptr;
+    wxSizerItem* trackSpacerItem = nullptr;
+    wxSizerItem* labelSpacerItem = nullptr;
 };
 
 class MainFrame : public wxFrame, public ProjectHost, public ViewShell, public SessionRows {
@@ -118,6 +129,11 @@ public:
     ProjectTrack* addRulerTrack() override;
     void removeTrack(ProjectTrack* track) override;
     void layoutTracks() override;
+    void beginRows() override;
+    void endRows() override;
+    // How often the rows were laid out (by layoutTracks or after a row was
+    // added); a command that adds many rows lays them out once.
+    int getRowLayoutCount() const { return rowLayoutCount; }
     // Lays the controls out at the window's client size, or at its least
     // size where the window is smaller.
     bool Layout() override;
@@ -210,8 +226,11 @@ private:
     void createMenus();
     void enableProjectCommands();
 
-    void showTrackRow(const TrackRow& row, int height);
+    void showTrackRow(TrackRow& row, int height);
     void hideTrackRow(const TrackRow& row);
+    void makeSpacers(TrackRow& row);
+    // Takes a spacer's place out of its column, and the spacer if made.
+    static void removeSpacer(wxSizer* column, wxSizerItem* place, TrackSpacerWindow* spacer);
 
     // Menu and control handlers.
     void onAbout(wxCommandEvent& event);
@@ -263,6 +282,13 @@ private:
     // The window's size less its client size when showAtSize showed it.
     wxSize shownFraming;
     static bool hasSpacers(const TrackRow& row);
+    // The panel's window in the label column (its sizer where it has none).
+    wxSizerItem* addPanel(TrackLabel* label);
+    void detachPanel(TrackLabel* label);
+    void showPanel(const TrackRow& row, bool show);
+    // Lays out the columns after a row was added, or, while rows are being
+    // added in a batch, once at its end.
+    void layoutColumnsForNewRow();
 
     void enableMenuItem(int id, bool enable);
 
@@ -294,6 +320,10 @@ private:
     wxMenu* toolsMenu = nullptr;
     double yScale = 1.0;
     std::vector<TrackRow> trackRows;
+    // Open beginRows calls, and whether a layout waits for the last endRows.
+    int rowBatchDepth = 0;
+    bool rowLayoutDeferred = false;
+    int rowLayoutCount = 0;
     // The audio import's questions and progress, shown with this window's
     // dialogs while the window lives.
     std::unique_ptr<DialogAudioImportUi> importUi;

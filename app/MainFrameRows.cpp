@@ -34,13 +34,86 @@ void MainFrame::addTrackRow(Track* track, TrackLabel* label)
     TrackRow row;
     row.track = track;
     row.label = label;
-    row.trackSpacer = new TrackSpacerWindow(track);
-    row.labelSpacer = new TrackSpacerWindow(track);
+    row.labelItem = addPanel(label);
+    row.trackItem = trackColumn->Add(track, 0, wxEXPAND, 0);
+    row.trackSpacerItem = trackColumn->Add(TrackSpacerWindow::width, TrackSpacerWindow::height, 0, wxEXPAND, 0);
+    row.labelSpacerItem = labelColumn->Add(TrackSpacerWindow::width, TrackSpacerWindow::height, 0, wxEXPAND, 0);
+    row.trackSpacerItem->Show(false);
+    row.labelSpacerItem->Show(false);
     trackRows.push_back(row);
-    labelColumn->Add(label->getSizer(), 0, 0, 0);
-    trackColumn->Add(track, 0, wxEXPAND, 0);
-    trackColumn->Add(row.trackSpacer, 0, wxEXPAND, 0);
-    labelColumn->Add(row.labelSpacer, 0, wxEXPAND, 0);
+}
+
+void MainFrame::makeSpacers(TrackRow& row)
+{
+    if (row.trackSpacer)
+        return;
+    row.trackSpacer = new TrackSpacerWindow(row.track);
+    row.labelSpacer = new TrackSpacerWindow(row.track);
+    row.trackSpacerItem->AssignWindow(row.trackSpacer);
+    row.trackSpacer->SetContainingSizer(trackColumn);
+    row.labelSpacerItem->AssignWindow(row.labelSpacer);
+    row.labelSpacer->SetContainingSizer(labelColumn);
+}
+
+void MainFrame::removeSpacer(wxSizer* column, wxSizerItem* place, TrackSpacerWindow* spacer)
+{
+    if (spacer) {
+        column->Detach(spacer);
+        spacer->Destroy();
+    } else {
+        column->Remove(column->GetChildren().IndexOf(place));
+    }
+}
+
+wxSizerItem* MainFrame::addPanel(TrackLabel* label)
+{
+    if (wxWindow* panel = label->getWindow())
+        return labelColumn->Add(panel, 0, 0, 0);
+    return labelColumn->Add(label->getSizer(), 0, 0, 0);
+}
+
+void MainFrame::detachPanel(TrackLabel* label)
+{
+    if (wxWindow* panel = label->getWindow())
+        labelColumn->Detach(panel);
+    else
+        labelColumn->Detach(label->getSizer());
+}
+
+void MainFrame::showPanel(const TrackRow& row, bool show)
+{
+    // All the panel's controls go with it, as with a sizer item (fitToHeight
+    // then hides the groups that do not fit); shown before their window, so
+    // that it maps them at once.
+    if (show && row.labelItem->IsWindow())
+        row.label->getSizer()->ShowItems(true);
+    row.labelItem->Show(show);
+    if (!show && row.labelItem->IsWindow())
+        row.label->getSizer()->ShowItems(false);
+}
+
+void MainFrame::layoutColumnsForNewRow()
+{
+    if (rowBatchDepth > 0) {
+        rowLayoutDeferred = true;
+        return;
+    }
+    ++rowLayoutCount;
+    columnsSizer->Layout();
+}
+
+void MainFrame::beginRows()
+{
+    ++rowBatchDepth;
+}
+
+void MainFrame::endRows()
+{
+    if (rowBatchDepth == 0 || --rowBatchDepth > 0 || !rowLayoutDeferred)
+        return;
+    rowLayoutDeferred = false;
+    columnsSizer->Layout();
+    layoutTracks();
 }
 
 ProjectTrack* MainFrame::addAudioTrack(const std::string& name, float pan, float volume)
@@ -49,7 +122,7 @@ ProjectTrack* MainFrame::addAudioTrack(const std::string& name, float pan, float
     if (Project* project = getProject())
         track->setRuler(dynamic_cast<RulerVis*>(project->getActiveRuler()));
     addTrackRow(track, track->getLabel());
-    columnsSizer->Layout();
+    layoutColumnsForNewRow();
     Project::markCurrentChanged();
     return track;
 }
@@ -58,7 +131,7 @@ ProjectTrack* MainFrame::addMidiTrack(MidiDataTrack* data, const std::string& na
 {
     auto* track = new MidiTrack(data, name);
     addTrackRow(track, track->getLabel());
-    columnsSizer->Layout();
+    layoutColumnsForNewRow();
     Project::markCurrentChanged();
     return track;
 }
@@ -67,7 +140,7 @@ ProjectTrack* MainFrame::addRulerTrack()
 {
     auto* track = new RulerTrack(true);
     addTrackRow(track, track->getLabel());
-    columnsSizer->Layout();
+    layoutColumnsForNewRow();
     Project::markCurrentChanged();
     return track;
 }
@@ -84,11 +157,9 @@ void MainFrame::removeTrack(ProjectTrack* track)
         forgetSalienceInput(data);
     TrackLabel* panel = row->label;
     trackColumn->Detach(row->track);
-    trackColumn->Detach(row->trackSpacer);
-    labelColumn->Detach(panel->getSizer());
-    labelColumn->Detach(row->labelSpacer);
-    row->trackSpacer->Destroy();
-    row->labelSpacer->Destroy();
+    removeSpacer(trackColumn, row->trackSpacerItem, row->trackSpacer);
+    detachPanel(panel);
+    removeSpacer(labelColumn, row->labelSpacerItem, row->labelSpacer);
     trackRows.erase(row);
     // The panel goes with its row, its controls with it; the track window,
     // which the caller destroys, lets go of it here (TrackLabel's destructor).
@@ -101,6 +172,11 @@ void MainFrame::layoutTracks()
 {
     if (!trackColumn || !labelColumn || !getProject())
         return;
+    if (rowBatchDepth > 0) {
+        rowLayoutDeferred = true;
+        return;
+    }
+    ++rowLayoutCount;
     // The height the columns get at the window's present size, whatever
     // heights the rows had before: laid out with those, a window grown or
     // shrunk since would stretch or squeeze them.
@@ -117,11 +193,11 @@ void MainFrame::layoutTracks()
     RowLayoutResult layout = layoutRows(inputs, available, first, yScale);
     std::vector<int> spacers;
     for (const TrackRow& row : trackRows)
-        spacers.push_back(hasSpacers(row) ? row.trackSpacer->GetMinSize().y : 0);
+        spacers.push_back(hasSpacers(row) ? row.trackSpacerItem->GetMinSize().y : 0);
     fitRowsWithSpacers(layout, spacers, available);
 
     for (std::size_t i = 0; i < trackRows.size(); ++i) {
-        const TrackRow& row = trackRows[i];
+        TrackRow& row = trackRows[i];
         const int h = layout.heights[i];
         if (h <= 0) {
             hideTrackRow(row);
@@ -130,8 +206,11 @@ void MainFrame::layoutTracks()
         showTrackRow(row, h);
         // The track column stretches its rows across; a least width taken
         // from it would hold the window as wide as it was.
-        trackColumn->SetItemMinSize(row.track, 0, h);
-        labelColumn->SetItemMinSize(row.label->getSizer(), labelWidth, h);
+        row.trackItem->SetMinSize(0, h);
+        // At least what the panel's shown controls need, as a sizer holds it.
+        row.label->getSizer()->SetMinSize(labelWidth, h);
+        if (row.labelItem->IsWindow())
+            row.labelItem->SetMinSize(row.label->getSizer()->GetMinSize());
     }
 
     const int rows = static_cast<int>(trackRows.size());
@@ -145,15 +224,16 @@ void MainFrame::layoutTracks()
     Refresh(true);
 }
 
-void MainFrame::showTrackRow(const TrackRow& row, int height)
+void MainFrame::showTrackRow(TrackRow& row, int height)
 {
+    makeSpacers(row);
     row.track->setShown(true);
-    trackColumn->Show(row.track, true);
-    labelColumn->Show(row.label->getSizer(), true);
+    row.trackItem->Show(true);
+    showPanel(row, true);
     row.label->fitToHeight(height);
     const bool spacers = hasSpacers(row);
-    trackColumn->Show(row.trackSpacer, spacers);
-    labelColumn->Show(row.labelSpacer, spacers);
+    row.trackSpacerItem->Show(spacers);
+    row.labelSpacerItem->Show(spacers);
 }
 
 bool MainFrame::hasSpacers(const TrackRow& row)
@@ -164,10 +244,10 @@ bool MainFrame::hasSpacers(const TrackRow& row)
 void MainFrame::hideTrackRow(const TrackRow& row)
 {
     row.track->setShown(false);
-    trackColumn->Show(row.track, false);
-    trackColumn->Show(row.trackSpacer, false);
-    labelColumn->Show(row.label->getSizer(), false);
-    labelColumn->Show(row.labelSpacer, false);
+    row.trackItem->Show(false);
+    row.trackSpacerItem->Show(false);
+    showPanel(row, false);
+    row.labelSpacerItem->Show(false);
 }
 
 void MainFrame::destroyRows()
@@ -175,12 +255,10 @@ void MainFrame::destroyRows()
     for (const TrackRow& row : trackRows) {
         trackColumn->Detach(row.track);
         row.track->Destroy();
-        labelColumn->Detach(row.label->getSizer());
+        detachPanel(row.label);
         delete row.label;
-        labelColumn->Detach(row.labelSpacer);
-        row.labelSpacer->Destroy();
-        trackColumn->Detach(row.trackSpacer);
-        row.trackSpacer->Destroy();
+        removeSpacer(labelColumn, row.labelSpacerItem, row.labelSpacer);
+        removeSpacer(trackColumn, row.trackSpacerItem, row.trackSpacer);
     }
     trackRows.clear();
 }

@@ -5,7 +5,7 @@
 #include "tracks/Track.h"
 
 TrackSpacerWindow::TrackSpacerWindow(Track* track)
-    : wxWindow(MainFrame::get(), wxID_ANY, wxDefaultPosition, wxSize(10, 3), 0, "panel"), track(track)
+    : wxWindow(MainFrame::get(), wxID_ANY, wxDefaultPosition, wxSize(width, height), 0, "panel"), track(track)
 {
     Hide();
     SetCursor(wxCursor(wxCURSOR_SIZENS));

@@ -1,7 +1,7 @@
 #pragma once
 // The thin bar under a track window and under its panel; dragging it
 // changes the height of its track. A child of the main window, created
-// hidden; the main window shows it with its row.
+// hidden when its row is first shown; the main window shows it with its row.
 
 #include <wx/window.h>
 
@@ -9,6 +9,10 @@ class Track;
 
 class TrackSpacerWindow : public wxWindow {
 public:
+    // The size it is made with: the column stretches it across.
+    static constexpr int width = 10;
+    static constexpr int height = 3;
+
     explicit TrackSpacerWindow(Track* track);
 
     Track* getTrack() const { return track; }

@@ -12,6 +12,7 @@
 #include "model/MidiImportUi.h"
 #include "model/Project.h"
 #include "model/ProjectFile.h"
+#include "model/tests/ChooseAllMidiTracks.h"
 #include "model/tests/FakeViews.h"
 
 #include <benchmark/benchmark.h>
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -42,17 +42,6 @@ protected:
     {
         if (level <= wxLOG_Error)
             errors.push_back(msg);
-    }
-};
-
-class ChooseAll : public MidiImportUi {
-public:
-    bool chooseTracks(const std::string&, const std::vector<std::string>& names, const std::string&,
-                      std::vector<int>& chosen) override
-    {
-        chosen.resize(names.size());
-        std::iota(chosen.begin(), chosen.end(), 0);
-        return true;
     }
 };
 
@@ -83,7 +72,7 @@ void import(benchmark::State& state, const std::string& path, wxLog* log,
             const std::function<void()>& afterEach = [] {})
 {
     delete wxLog::SetActiveTarget(log);
-    ChooseAll chooser;
+    ChooseAllMidiTracks chooser;
     MidiImportUi::install(&chooser);
     for (auto _ : state) {
         FakeHost host;

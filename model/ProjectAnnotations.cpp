@@ -59,6 +59,8 @@ void Project::importAnnotations(const std::string& path)
     in.imbue(std::locale::classic());
     if (!in)
         wxLogError(_("Cannot read the annotation file %s."), wxString::FromUTF8(path));
+    // Every label is a row: they are laid out together once all are made.
+    RowBatch rows(mainFrame);
     const bool complete = readAnnotations(in, [this](const std::string& label, const std::vector<double>& times) {
         createAnnotationTrack(label, times);
     });

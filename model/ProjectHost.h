@@ -25,6 +25,11 @@ public:
     // The new ruler track's ruler becomes the project's active ruler.
     virtual ProjectTrack* addRulerTrack() = 0;
     virtual void layoutTracks() = 0;
+    // Rows added between beginRows and the matching endRows are laid out
+    // once, at the outermost endRows, whatever asked for a layout between:
+    // a command that adds many rows then costs the same for each of them.
+    virtual void beginRows() {}
+    virtual void endRows() {}
     // Seconds; the time scroll bar and zoom slider.
     virtual void setTimeScaleControls(double start, double end, double length) = 0;
     // Removes the track's row and deletes its panel; does not destroy the
@@ -42,4 +47,24 @@ public:
     // The open project's sequencer.
     virtual void seekSequencer(double seconds) = 0;
     virtual void stopSequencer() = 0;
+};
+
+// Holds the host's row layout back for a scope (see ProjectHost::beginRows).
+class RowBatch {
+public:
+    explicit RowBatch(ProjectHost* host) : host(host)
+    {
+        if (host)
+            host->beginRows();
+    }
+    ~RowBatch()
+    {
+        if (host)
+            host->endRows();
+    }
+    RowBatch(const RowBatch&) = delete;
+    RowBatch& operator=(const RowBatch&) = delete;
+
+private:
+    ProjectHost* host;
 };

@@ -78,6 +78,8 @@ void Project::importMidi(const std::string& path)
         return;
     std::sort(chosen.begin(), chosen.end());
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    // The chosen tracks' rows are laid out together once all are made.
+    RowBatch rows(mainFrame);
     for (int index : chosen) {
         if (index < 0 || static_cast<std::size_t>(index) >= names.size())
             continue;

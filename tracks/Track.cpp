@@ -171,6 +171,7 @@ bool Track::addPanelControl(wxSizer* group)
 {
     if (!label || !group)
         return false;
+    label->adoptControls(group);
     label->addControl(group);
     growToPanel();
     return true;

@@ -7,24 +7,84 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/window.h>
 
 #include <algorithm>
 
-TrackLabel::TrackLabel() : sizer(new wxBoxSizer(wxVERTICAL)) {}
+namespace {
+
+// The window behind a panel's controls: background, as the main window
+// around it was, so a click on it takes no focus from where the keys go.
+class PanelWindow : public wxWindow {
+public:
+    bool AcceptsFocus() const override { return false; }
+};
+
+wxWindow* mainWindow()
+{
+    if (ViewShell* shell = ViewShell::get())
+        return shell->getParentWindow();
+    return wxWindow::FindWindowById(1);
+}
+
+void adoptWindow(wxWindow* child, wxWindow* panel)
+{
+    // Controls inside a static box stay the box's children.
+    wxWindow* parent = child->GetParent();
+    if (parent != panel && !dynamic_cast<wxStaticBox*>(parent))
+        child->Reparent(panel);
+}
+
+void adoptSizer(wxSizer* sizer, wxWindow* panel)
+{
+    if (auto* boxed = dynamic_cast<wxStaticBoxSizer*>(sizer))
+        adoptWindow(boxed->GetStaticBox(), panel);
+    for (wxSizerItem* item : sizer->GetChildren()) {
+        if (wxWindow* child = item->GetWindow())
+            adoptWindow(child, panel);
+        else if (wxSizer* inner = item->GetSizer())
+            adoptSizer(inner, panel);
+    }
+}
+
+} // namespace
+
+TrackLabel::TrackLabel() : sizer(new wxBoxSizer(wxVERTICAL))
+{
+    wxWindow* parent = mainWindow();
+    if (!parent)
+        return;
+    auto* panel = new PanelWindow;
+    // The main window shows it with its row.
+    panel->Hide();
+    panel->Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel");
+    // The sizer stays the panel's: the window only lays it out.
+    panel->SetSizer(sizer, false);
+    window = panel;
+}
 
 TrackLabel::~TrackLabel()
 {
     if (holderTrack && holderTrack->getLabel() == this)
         holderTrack->setLabel(nullptr);
     destroyControls();
+    if (window) {
+        window->SetSizer(nullptr, false);
+        window->Destroy();
+    }
     delete sizer;
 }
 
-wxWindow* TrackLabel::controlParent()
+wxWindow* TrackLabel::controlParent() const
 {
-    if (ViewShell* shell = ViewShell::get())
-        return shell->getParentWindow();
-    return wxWindow::FindWindowById(1);
+    return window ? window.get() : mainWindow();
+}
+
+void TrackLabel::adoptControls(wxSizer* group)
+{
+    if (window && group)
+        adoptSizer(group, window);
 }
 
 void TrackLabel::addControl(wxSizer* group)

@@ -1,7 +1,11 @@
 #pragma once
-// The control panel left of a track row. Not a window: an event receiver
-// owning a vertical box sizer of control groups, whose controls are children
-// of the main window. The main window places the sizer in its label column.
+// The control panel left of a track row. Not a window itself: an event
+// receiver owning a vertical box sizer of control groups, and a plain window
+// of its own, a child of the main window, that holds the controls and lays
+// them out with that sizer. The main window places the panel's window in its
+// label column. The toolkit pays for each child of a window with a walk
+// through all its siblings: with every control a child of the main window,
+// each new row would cost as much as all the rows before it.
 //
 // Control ids: the panels (and the visualisations with controls) leave them
 // to the toolkit (wxID_ANY), which never runs out of them however many rows
@@ -9,21 +13,22 @@
 // a few thousand rows. Handlers are bound on the control itself, with the
 // panel as the receiver, so nothing looks a control up by its id.
 //
-// Ownership: the panel owns its sizer and the sizer's windows. A track's
-// destructor destroys the panel's controls; deleting the panel destroys what
-// is left and the sizer. The main window detaches the sizer from its column
-// before it deletes the panel.
+// Ownership: the panel owns its sizer, its window and the sizer's windows. A
+// track's destructor destroys the panel's controls; deleting the panel
+// destroys what is left, the window and the sizer. The main window detaches
+// the panel's window from its column before it deletes the panel.
 
 #include "model/Serializable.h"
 
 #include <wx/event.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include <vector>
 
 class Track;
 class wxBoxSizer;
 class wxSizer;
-class wxWindow;
 
 class TrackLabel : public wxEvtHandler, public Serializable {
 public:
@@ -34,6 +39,8 @@ public:
     TrackLabel& operator=(const TrackLabel&) = delete;
 
     wxBoxSizer* getSizer() const { return sizer; }
+    // The window that holds the controls; null where there is no main window.
+    wxWindow* getWindow() const { return window; }
 
     // Appends a control group at the bottom and lays the panel out.
     virtual void addControl(wxSizer* group);
@@ -69,10 +76,16 @@ public:
     // Frees a panel built by a refused load, with its controls.
     void discardAfterFailedLoad() override;
 
-    // The main window (window id 1), parent of every panel control.
-    static wxWindow* controlParent();
+    // Makes the windows of a group built elsewhere (a visualisation's, made
+    // as children of the main window) children of the panel's window, so
+    // that the panel's sizer can place them; call it before adding the group.
+    void adoptControls(wxSizer* group);
 
 protected:
+    // The parent of the panel's controls: its window (or the main window
+    // where the panel has none).
+    wxWindow* controlParent() const;
+
     // Lays the panel out at the height it was fitted to (at least the height
     // its shown controls need), not at the row's old height: laid out from a
     // size event while the window manager resizes the window, the toolkit
@@ -84,6 +97,8 @@ protected:
     std::vector<wxSizer*> groups;
 
 private:
+    // Null once the toolkit destroyed it with the main window.
+    wxWeakRef<wxWindow> window;
     std::vector<int> lastShownHeights; // per group, pixels
     Track* holderTrack = nullptr;
 };

@@ -6,9 +6,12 @@
 #include "app/MainFrameApp.h"
 #include "app/Startup.h"
 #include "app/TrackSpacerWindow.h"
+#include "midifile/tests/MidiFilePtr.h"
+#include "model/MidiImportUi.h"
 #include "model/Project.h"
 #include "model/ProjectRuler.h"
 #include "model/tests/AudioTestFiles.h"
+#include "model/tests/ChooseAllMidiTracks.h"
 #include "playback/Sequencer.h"
 #include "playback/tests/FakeDevices.h"
 #include "session/ProjectSession.h"
@@ -56,6 +59,15 @@ std::string readFile(const wxString& path)
 void writeFile(const wxString& path, const std::string& bytes)
 {
     std::ofstream(std::string(path.fn_str()), std::ios::binary) << bytes;
+}
+
+// A format-1 file of that many tracks, one note each.
+void writeMidiTracks(const wxString& path, int tracks)
+{
+    MidiFilePtr file(MidiFile_new(1, MIDI_FILE_DIVISION_PPQ, 480));
+    for (int t = 0; t < tracks; ++t)
+        MidiFileTrack_createNote(MidiFile_createTrack(file.get()), 0, 480, 0, 60 + t, 90, 0);
+    ASSERT_GE(MidiFile_save(file.get(), path.fn_str()), 0);
 }
 
 std::string lastLine(const std::string& text)
@@ -387,6 +399,45 @@ TEST_F(MainWindow, RemovingATrackKeepsItsWindowAndDestroysItsSpacersAndPanel)
     EXPECT_EQ(second->GetParent(), frame); // still alive: the caller destroys it
     EXPECT_FALSE(log.hasErrors()) << log.errorsText();
     second->Destroy();
+}
+
+// The rows one command adds are laid out together once they all exist: a
+// layout after each row would make every row cost as much as all before it.
+TEST_F(MainWindow, RowsOfOneCommandAreLaidOutOnceHoweverManyThereAre)
+{
+    ChooseAllMidiTracks chooseAll;
+    MidiImportUi::install(&chooseAll);
+    for (int rows : {2, 12}) {
+        const std::string count = std::to_string(rows);
+        std::string labels;
+        for (int i = 0; i < rows; ++i)
+            labels += "label" + std::to_string(i) + ": " + std::to_string(i) + " -" + std::to_string(i + 1) + " \n";
+        writeFile(path("rows" + count + ".ann"), labels);
+        writeMidiTracks(path("rows" + count + ".mid"), rows);
+
+        frame->newProject();
+        const wxString annotations = path("rows" + count + ".ann");
+        guitest::ModalAnswer answer([&](wxDialog* dialog) { return guitest::chooseFile(dialog, annotations); });
+        int before = frame->getRowLayoutCount();
+        frame->getSession().commandImportAnnotations();
+        EXPECT_EQ(frame->getRowLayoutCount() - before, 1) << rows << " labels";
+        EXPECT_EQ(frame->getTrackRows().size(), 1u + rows);
+
+        before = frame->getRowLayoutCount();
+        frame->getProject()->importMidi(std::string(path("rows" + count + ".mid").fn_str()));
+        EXPECT_EQ(frame->getRowLayoutCount() - before, 1) << rows << " MIDI tracks";
+        EXPECT_EQ(frame->getTrackRows().size(), 1u + 2 * rows);
+
+        ASSERT_TRUE(frame->saveProject(path("rows" + count + ".qvt")));
+        frame->closeProject();
+        before = frame->getRowLayoutCount();
+        ASSERT_TRUE(frame->loadProject(path("rows" + count + ".qvt")));
+        EXPECT_EQ(frame->getRowLayoutCount() - before, 1) << rows << " rows opened";
+        EXPECT_EQ(frame->getTrackRows().size(), 1u + 2 * rows);
+        frame->closeProject();
+    }
+    MidiImportUi::install(nullptr);
+    EXPECT_FALSE(log.hasErrors()) << log.errorsText();
 }
 
 // ---------------------------------------------------------------------------

@@ -302,7 +302,12 @@ TEST_F(MainFrameUnsavedEdits, EveryEditMakesCloseNewAndQuitAsk)
          }},
         {"row height",
          [&] {
-             TrackSpacerWindow* spacer = frame->getTrackRows().back().trackSpacer;
+             // The lowest spacer on the screen: a row never shown has none.
+             TrackSpacerWindow* spacer = nullptr;
+             for (const TrackRow& row : frame->getTrackRows())
+                 if (row.trackSpacer && row.trackSpacer->IsShown())
+                     spacer = row.trackSpacer;
+             ASSERT_NE(spacer, nullptr);
              auto mouse = [&](wxEventType type, int y, bool leftDown) {
                  wxMouseEvent event(type);
                  event.SetEventObject(spacer);

@@ -104,7 +104,8 @@ TEST_F(PanelControls, EveryControlShowsWholeAtTheTracksDefaultHeight)
         wxSizer* panel = track->getLabel()->getSizer();
         const int rowHeight = track->getPreferredHeight();
         EXPECT_EQ(panel->GetSize().y, rowHeight) << "the panel needs more than its row";
-        const wxRect panelRect(frame->ClientToScreen(panel->GetPosition()), wxSize(panel->GetSize().x, rowHeight));
+        const wxRect panelRect(panel->GetContainingWindow()->ClientToScreen(panel->GetPosition()),
+                               wxSize(panel->GetSize().x, rowHeight));
 
         std::vector<wxWindow*> windows;
         collectWindows(panel, windows);

@@ -310,7 +310,7 @@ TEST_F(TrackWindow, PanelShowsTheGroupsThatFit)
     auto label = std::make_unique<TrackLabel>();
     std::vector<wxPanel*> panels;
     for (int height : {20, 17, 20}) {
-        auto* panel = new wxPanel(frame, wxID_ANY);
+        auto* panel = new wxPanel(label->getWindow(), wxID_ANY);
         panel->SetMinSize(wxSize(10, height));
         auto* group = new wxBoxSizer(wxHORIZONTAL);
         group->Add(panel);
@@ -334,10 +334,12 @@ TEST_F(TrackWindow, PanelShowsTheGroupsThatFit)
     EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
     label->fitToHeight(60);
     EXPECT_EQ(shown(), (std::vector<bool>{true, true, true}));
-    // Deleting the panel destroys its controls.
-    wxWindowList::size_type children = frame->GetChildren().size();
+    // Deleting the panel destroys its controls and its window.
+    std::vector<wxWeakRef<wxWindow>> windows(panels.begin(), panels.end());
+    windows.emplace_back(label->getWindow());
     label.reset();
-    EXPECT_EQ(frame->GetChildren().size(), children - 3);
+    for (const wxWeakRef<wxWindow>& window : windows)
+        EXPECT_FALSE(window);
 }
 
 TEST_F(TrackWindow, PlayCursorFollowsThePlayPosition)
