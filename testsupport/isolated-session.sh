@@ -42,11 +42,24 @@ jack_pool_start "$work/jackd.log" || { echo "jackd did not start" >&2; cat "$wor
 
 # The program does not hold the server name's lock: whatever it leaves
 # running must not keep the name from the next session.
-setpriv --pdeathsig TERM "$@" {jack_lock_fd}>&-
-status=$?
-if [ "$status" -ne 0 ]; then
-  kill -0 "$jack_pid" 2>/dev/null || echo "the JACK server had ended" >&2
-  echo "the JACK server's last lines:" >&2
-  tail -n 40 "$work/jackd.log" >&2
+run_program() {
+  setpriv --pdeathsig TERM "$@" {jack_lock_fd}>&-
+  status=$?
+  if [ "$status" -ne 0 ]; then
+    kill -0 "$jack_pid" 2>/dev/null || echo "the JACK server had ended" >&2
+    echo "the JACK server's last lines:" >&2
+    tail -n 40 "$work/jackd.log" >&2
+  fi
+}
+run_program "$@"
+# On a starved machine a dummy server now and then stops answering one of its
+# clients in time, and from then on refuses every new one ("Cannot create new
+# client"): the program then finds no audio device, which is no fault of its
+# own. It runs once more, on a fresh server.
+if [ "$status" -ne 0 ] && grep -q "Cannot create new client" "$work/jackd.log"; then
+  echo "the JACK server refused new clients: running the program again on a fresh server" >&2
+  jack_pool_stop
+  jack_pool_start "$work/jackd.log" || { echo "jackd did not start" >&2; cat "$work/jackd.log" >&2; exit 1; }
+  run_program "$@"
 fi
 exit $status
