@@ -4,10 +4,11 @@
 #include "app/RowLayout.h"
 #include "tracks/Track.h"
 
-TrackSpacerWindow::TrackSpacerWindow(Track* track)
-    : wxWindow(MainFrame::get(), wxID_ANY, wxDefaultPosition, wxSize(width, height), 0, "panel"), track(track)
+TrackSpacerWindow::TrackSpacerWindow(Track* track) : track(track)
 {
+    // Hidden before it is made, as the track windows are.
     Hide();
+    Create(MainFrame::get(), wxID_ANY, wxDefaultPosition, wxSize(width, height), 0, "panel");
     SetCursor(wxCursor(wxCURSOR_SIZENS));
     Bind(wxEVT_MOTION, &TrackSpacerWindow::onMouse, this);
     Bind(wxEVT_LEFT_DOWN, &TrackSpacerWindow::onMouse, this);

@@ -46,6 +46,9 @@ void settle()
     }
 }
 
+struct RowsScene;
+std::string writeAnnotations(const RowsScene& scene, int labels);
+
 // A main window at a fixed size under a home of its own, with the messages
 // silenced; it goes with the scene.
 struct RowsScene {
@@ -56,6 +59,15 @@ struct RowsScene {
         registerApplicationFactories();
         frame = new MainFrame(nullptr, 1, "Korbelt", wxPoint(0, 0), wxSize(1280, 900));
         frame->showAtSize(wxSize(1280, 900));
+        settle();
+        // The first rows in a fresh window pay for what the toolkit makes
+        // only once (fonts, styles): a few made and closed beforehand keep
+        // that out of the first measurement.
+        frame->newProject();
+        frame->getProject()->importAnnotations(writeAnnotations(*this, 10));
+        settle();
+        frame->setProjectChanged(false);
+        frame->closeProject();
         settle();
     }
     ~RowsScene()

@@ -52,9 +52,12 @@ Track::Track(const std::string& trackName) : name(trackName)
     wxWindow* parent = shell ? shell->getParentWindow() : nullptr;
     if (!parent)
         parent = wxWindow::FindWindowById(1);
-    Create(parent, wxID_ANY, wxPoint(0, 0), wxSize(500, 200), wxSIMPLE_BORDER, _("Track"));
-    // The main window shows the track when it lays out the rows.
+    // The main window shows the track when it lays out the rows. Hidden
+    // before it is made: made shown and hidden at once, each such window in
+    // the main window made every later row there slower to make, and a
+    // thousand rows took twice as long per row as fifty.
     Hide();
+    Create(parent, wxID_ANY, wxPoint(0, 0), wxSize(500, 200), wxSIMPLE_BORDER, _("Track"));
 
     contextMenu = new wxMenu;
     contextMenu->Append(ID_AddVisualisation, _("Add visualisation..."));
